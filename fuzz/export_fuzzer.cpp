@@ -67,9 +67,8 @@ void fuzz_field_access(std::string_view data) {
   std::vector<table::FieldDescriptor> descriptors;
   for (std::size_t at = 0; at + table::kDescriptorSize <= data.size() && descriptors.size() < 64;
        at += table::kDescriptorSize) {
-    descriptors.push_back(
-        table::decode_descriptor(std::span<const unsigned char, table::kDescriptorSize>(
-            reinterpret_cast<const unsigned char*>(data.data() + at), table::kDescriptorSize)));
+    descriptors.push_back(table::decode_descriptor(
+        std::span<const char, table::kDescriptorSize>(data.data() + at, table::kDescriptorSize)));
   }
   const std::span<const char> record(data.data(), data.size());
   char text[table::FIELD_TEXT_SIZE];

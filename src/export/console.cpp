@@ -1,43 +1,125 @@
 // The program's console messages. Like the invoice file, every line ends with CR LF.
 #include "export/console.hpp"
 
-#include <cstdio>
+#include <charconv>
+
+#include "export/version.hpp"
+#include "platform/process.hpp"
 
 namespace invoice_export {
 namespace {
 
-void put(std::FILE* stream, std::string_view text) {
-  // A console that cannot take a message has nowhere to report it either.
-  (void)std::fwrite(text.data(), 1, text.size(), stream);
+using platform::Stream;
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// A message goes out in one write, so that lines of concurrent runs sharing a log
+// never interleave within a line.
+void put_line(Stream stream, std::initializer_list<std::string_view> parts) {
+  std::string line;
+  for (const std::string_view part : parts) line += part;
+  line += kLineEnd;
+  platform::write_console(stream, line);
+}
+
+// Why a file could not be opened, read or written, in the messages' words; the
+// system's own words where the program has none.
+std::string reason(const platform::Error& error) {
+  using platform::Problem;
+  switch (error.problem) {
+    case Problem::none:
+      return {};
+    case Problem::no_such_file:
+      return "brak pliku";
+    case Problem::no_such_folder:
+      return "brak folderu";
+    case Problem::no_permission:
+      return "brak uprawnien";
+    case Problem::is_folder:
+      return "to jest folder";
+    case Problem::not_regular_file:
+      return "to nie jest zwykly plik";
+    case Problem::in_use:
+      return "plik uzywany przez inny program";
+    case Problem::disk_full:
+      return "brak miejsca na dysku";
+    case Problem::pipe_closed:
+      return "odbiorca zamknal potok";
+    case Problem::other:
+      break;
+  }
+  return platform::system_words(error.code);
+}
+
+std::string decimal(std::uint64_t number) {
+  char digits[24];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  return {digits, static_cast<std::size_t>(end - digits)};
 }
 
 }  // namespace
 
 void report_missing_argument() {
-  put(stdout,
-      "Brak parametru - nazwa pliku wyj\x9e"
-      "ciowego");
+  platform::write_console(Stream::out,
+                          "Brak parametru - nazwa pliku wyj\x9e"
+                          "ciowego");
 }
 
-void report_cannot_open(std::string_view file_name) {
-  put(stdout, "Niemozliwe otwarcie ");
-  put(stdout, file_name);
-  put(stdout, "\r\n");
+void report_cannot_open(std::string_view file_name, const platform::Error& error) {
+  put_line(Stream::out, {"Niemozliwe otwarcie ", file_name});
+  put_line(Stream::err, {"Niemozliwe otwarcie ", file_name, ": ", reason(error)});
+}
+
+void report_ambiguous_table(std::string_view table_name, std::span<const std::string> matches) {
+  std::string names;
+  for (const std::string& match : matches) {
+    names += names.empty() ? "" : ", ";
+    names += match;
+  }
+  put_line(Stream::out, {"Niemozliwe otwarcie ", table_name});
+  put_line(Stream::err,
+           {"Niemozliwe otwarcie ", table_name, ": niejednoznaczna nazwa (", names, ")"});
 }
 
 void report_failure(std::string_view problem, std::string_view file_name) {
-  put(stderr, problem);
-  put(stderr, " ");
-  put(stderr, file_name);
-  put(stderr, "\r\n");
+  put_line(Stream::err, {problem, " ", file_name});
+}
+
+void report_failure(std::string_view problem, std::string_view file_name,
+                    const platform::Error& error) {
+  put_line(Stream::err, {problem, " ", file_name, ": ", reason(error)});
 }
 
 void report_output_is_table(std::string_view output_path, std::string_view table_name) {
-  put(stderr, "Plik wyjsciowy ");
-  put(stderr, output_path);
-  put(stderr, " to tabela ");
-  put(stderr, table_name);
-  put(stderr, "\r\n");
+  put_line(Stream::err, {"Plik wyjsciowy ", output_path, " to tabela ", table_name});
 }
+
+void warn_missing_field(std::string_view field_name, std::string_view table_name) {
+  put_line(Stream::err, {"Brak pola ", field_name, " w ", table_name});
+}
+
+void warn_zero_quantity(std::uint64_t position) {
+  put_line(Stream::err, {"Zerowa ilosc w pozycji ", decimal(position)});
+}
+
+void warn_line_break(std::string_view field_name, std::uint64_t position) {
+  const std::string where = position == 0 ? "w naglowku" : "w pozycji " + decimal(position);
+  put_line(Stream::err, {"Koniec linii zamieniony na spacje: ", field_name, " ", where});
+}
+
+void print_usage() {
+  constexpr std::string_view kUsage =
+      "Uzycie: invoice-export PLIK\r\n"
+      "Zapisuje fakture z tabel dfaktura.dbf, dpozycja.dbf i dtowar.dbf z biezacego\r\n"
+      "folderu do pliku tekstowego PLIK: sekcja [Naglowek], potem [Poz1], [Poz2]...\r\n"
+      "Plik powstaje w calosci albo wcale; kod wyjscia 0 oznacza cala fakture.\r\n"
+      "\r\n"
+      "  --help     ten opis\r\n"
+      "  --version  wersja programu\r\n"
+      "Plik o nazwie --help lub --version: ./--help\r\n";
+  platform::write_console(Stream::out, kUsage);
+}
+
+void print_version() { put_line(Stream::out, {"invoice-export ", kVersion}); }
 
 }  // namespace invoice_export

@@ -1,24 +1,24 @@
 // One run of the program: from the command line to the exit status.
 #include "export/export_run.hpp"
 
-#include <filesystem>
-#include <system_error>
+#include <string_view>
 
 #include "export/console.hpp"
 #include "export/header_section.hpp"
 #include "export/input_table.hpp"
 #include "export/invoice_output.hpp"
 #include "export/position_sections.hpp"
+#include "platform/process.hpp"
 
 namespace invoice_export {
 namespace {
 
-// The input table that path names (by the same name, another path or a link), or
-// null. Creating the output would empty that table before it is read.
-const char* input_table_at(const char* path) {
-  for (const char* name : {kInvoiceTableName, kPositionsTableName, kGoodsTableName}) {
-    std::error_code error;
-    if (std::filesystem::equivalent(path, name, error) && !error) return name;
+// The table whose place in the working folder the output would take, whether or not
+// that table exists yet; null for any other output.
+const char* table_at_output(const InvoiceOutput& output) {
+  if (!output.file.in_working_folder) return nullptr;
+  for (const char* name : kTableNames) {
+    if (same_name_ignoring_case(output.file.target_name, name)) return name;
   }
   return nullptr;
 }
@@ -27,14 +27,42 @@ const char* input_table_at(const char* path) {
 bool write_invoice(InvoiceOutput& output) {
   {
     InputTable invoice;
-    if (!open_input_table(invoice, kInvoiceTableName)) return false;
-    if (!table::read_record_chunk(invoice.file, invoice.chunk)) {
-      report_failure(kNoRecord, invoice.name);
-      return false;
-    }
+    if (!open_input_table(invoice, kInvoiceTableName, output)) return false;
+    if (!read_input_record(invoice, kNoRecord)) return false;
     write_header_section(output, invoice.file, table::record_view(invoice.chunk));
   }  // the invoice table is closed before the positions table is opened
   return write_position_sections(output);
+}
+
+// Writes the invoice to path: to a new file that replaces path only once the whole
+// invoice is in it, so that on any failure path keeps what it held before.
+int export_invoice(const char* path) {
+  InvoiceOutput output;
+  if (const platform::Error error = prepare_invoice_output(output, path)) {
+    report_cannot_open(path, error);
+    return kExitFailed;
+  }
+  if (const char* table_name = table_at_output(output)) {
+    report_output_is_table(path, table_name);
+    abandon_invoice_output(output);
+    return kExitFailed;
+  }
+  if (const platform::Error error = create_invoice_output(output)) {
+    report_cannot_open(path, error);
+    abandon_invoice_output(output);
+    return kExitFailed;
+  }
+  if (!write_invoice(output)) {
+    // A failed write stopped the run: say so, as no other message did.
+    if (output.error) report_failure(kWriteFailed, path, output.error);
+    abandon_invoice_output(output);
+    return kExitFailed;
+  }
+  if (const platform::Error error = finish_invoice_output(output)) {
+    report_failure(kWriteFailed, path, error);
+    return kExitFailed;
+  }
+  return kExitWritten;
 }
 
 }  // namespace
@@ -44,21 +72,16 @@ int export_run(int argc, const char* const* argv) {
     report_missing_argument();
     return kExitFailed;
   }
-  const char* path = argv[1];
-  if (const char* table_name = input_table_at(path)) {
-    report_output_is_table(path, table_name);
-    return kExitFailed;
+  const std::string_view first = argv[1];
+  if (first == "--help" || (first == "/?" && platform::slash_asks_for_help())) {
+    print_usage();
+    return kExitWritten;
   }
-
-  InvoiceOutput output;
-  if (!open_invoice_output(output, path)) {
-    report_cannot_open(path);
-    return kExitFailed;
+  if (first == "--version") {
+    print_version();
+    return kExitWritten;
   }
-  const bool complete = write_invoice(output);
-  const bool written = finish_invoice_output(output);
-  if (!written) report_failure(kWriteFailed, path);
-  return complete && written ? kExitWritten : kExitFailed;
+  return export_invoice(argv[1]);
 }
 
 }  // namespace invoice_export

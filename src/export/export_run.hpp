@@ -8,6 +8,7 @@ constexpr int kExitFailed = 1;   // anything else; a message says what
 
 // Writes the invoice file named by the first argument from the tables dfaktura.dbf,
 // dpozycja.dbf and dtowar.dbf in the working directory. Further arguments are ignored.
+// "--help" and "--version" as the first argument print the usage or the version.
 int export_run(int argc, const char* const* argv);
 
 }  // namespace invoice_export

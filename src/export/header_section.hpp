@@ -8,7 +8,8 @@
 
 namespace invoice_export {
 
-// Writes the header section from a record of the invoice table (its first one).
+// Writes the header section from a record of the invoice table (its first one). Warns
+// of each field it reads that the table lacks, and of line breaks in values.
 void write_header_section(InvoiceOutput& output, const table::TableFile& invoice,
                           std::span<const char> record);
 

@@ -2,20 +2,49 @@
 // failure gets.
 #include "export/input_table.hpp"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "export/console.hpp"
 
 namespace invoice_export {
+namespace {
 
-bool open_input_table(InputTable& input, const char* name) {
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool same_name_ignoring_case(std::string_view left, std::string_view right) {
+  return left.size() == right.size() &&
+         std::equal(left.begin(), left.end(), right.begin(),
+                    [](char l, char r) { return ascii_lower(l) == ascii_lower(r); });
+}
+
+bool open_input_table(InputTable& input, const char* name, const InvoiceOutput& output) {
   input.name = name;
   table::OpenedTable opened = table::open_table(name);
+  if (opened.status == table::OpenStatus::cannot_open &&
+      opened.error.problem == platform::Problem::no_such_file) {
+    std::vector<std::string> matches;
+    for (std::string& entry : platform::working_folder_names()) {
+      if (same_name_ignoring_case(entry, name)) matches.push_back(std::move(entry));
+    }
+    if (matches.size() > 1) {
+      report_ambiguous_table(name, matches);
+      return false;
+    }
+    if (matches.size() == 1) opened = table::open_table(matches.front().c_str());
+  }
+
   switch (opened.status) {
     case table::OpenStatus::ok:
       break;
     case table::OpenStatus::cannot_open:
-      report_cannot_open(name);
+      report_cannot_open(name, opened.error);
+      return false;
+    case table::OpenStatus::read_failed:
+      report_failure(kReadFailed, name, opened.error);
       return false;
     case table::OpenStatus::out_of_memory:
       report_failure(kOutOfMemory, name);
@@ -24,13 +53,24 @@ bool open_input_table(InputTable& input, const char* name) {
       report_failure(kHeaderDamaged, name);
       return false;
   }
-  input.file = std::move(opened.table);
-  input.chunk = table::allocate_record_chunk(input.file);
-  if (!input.chunk.bytes) {
-    report_failure(kOutOfMemory, name);
+  // Decided on the file actually opened, whatever names or links led to it: the
+  // output must never take a table's place.
+  if (is_output(output, platform::identity_of(opened.table.file))) {
+    report_output_is_table(output.path, name);
     return false;
   }
+  input.file = std::move(opened.table);
   return true;
+}
+
+bool read_input_record(InputTable& input, std::string_view problem) {
+  if (table::read_record_chunk(input.file, input.chunk)) return true;
+  if (input.file.read_error) {
+    report_failure(kReadFailed, input.name, input.file.read_error);
+  } else {
+    report_failure(problem, input.name);
+  }
+  return false;
 }
 
 }  // namespace invoice_export

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "export/invoice_output.hpp"
 #include "table/table_file.hpp"
 
 namespace invoice_export {
@@ -11,15 +12,25 @@ namespace invoice_export {
 constexpr const char* kInvoiceTableName = "dfaktura.dbf";
 constexpr const char* kPositionsTableName = "dpozycja.dbf";
 constexpr const char* kGoodsTableName = "dtowar.dbf";
+constexpr const char* kTableNames[] = {kInvoiceTableName, kPositionsTableName, kGoodsTableName};
 
 struct InputTable {
   table::TableFile file;
   table::RecordChunk chunk;
-  std::string_view name;
+  std::string_view name;  // the table's own name, which every message uses
 };
 
-// Opens the table and allocates its record buffer. On failure says why (standard
-// output for a file that cannot be opened, standard error otherwise) and returns false.
-bool open_input_table(InputTable& input, const char* name);
+// Whether two names are the same but for the case of ASCII letters.
+bool same_name_ignoring_case(std::string_view left, std::string_view right);
+
+// Opens the table by its own name, or, when no file has that name, by the one file
+// in the working folder whose name differs from it only in letter case (DOS and
+// Windows programs leave DTOWAR.DBF). Refuses a table that is the output. On failure
+// says why and returns false.
+bool open_input_table(InputTable& input, const char* name, const InvoiceOutput& output);
+
+// Reads the table's next record into its chunk. At the end of the table, or when
+// reading fails, says so with problem (the reason, for a failed read) and returns false.
+bool read_input_record(InputTable& input, std::string_view problem);
 
 }  // namespace invoice_export

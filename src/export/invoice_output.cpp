@@ -1,36 +1,40 @@
-// The invoice text file: bytes collected in a large buffer and written in blocks, with
-// every failure remembered so that the run can tell a complete file from a cut one.
+// The invoice text file: bytes collected in a large buffer and written in blocks to a
+// file that takes the output path's place only when the invoice is complete.
 #include "export/invoice_output.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace invoice_export {
 namespace {
 
 // After a failed write the buffer is only emptied: nothing more reaches the file.
 void write_buffer(InvoiceOutput& output) {
-  if (output.used != 0 && !output.failed &&
-      std::fwrite(output.buffer.data(), 1, output.used, output.stream.get()) != output.used) {
-    output.failed = true;
+  if (output.used != 0 && !output.error) {
+    output.error = platform::write_bytes(output.file, {output.buffer.data(), output.used});
   }
   output.used = 0;
 }
 
 }  // namespace
 
-bool open_invoice_output(InvoiceOutput& output, const char* path) {
-  output.stream.reset(std::fopen(path, "wb"));
+platform::Error prepare_invoice_output(InvoiceOutput& output, const char* path) {
+  output.path = path;
   output.used = 0;
-  output.failed = false;
-  if (!output.stream) return false;
-  // Blocks go straight to the file; the stream's own buffer would only copy them again.
-  (void)std::setvbuf(output.stream.get(), nullptr, _IONBF, 0);
-  return true;
+  output.error = {};
+  return platform::prepare_output(path, output.file);
+}
+
+platform::Error create_invoice_output(InvoiceOutput& output) {
+  return platform::create_output(output.file);
+}
+
+bool is_output(const InvoiceOutput& output, const platform::FileIdentity& file) {
+  return (output.file.target_exists && output.file.target == file) ||
+         (output.file.file && platform::identity_of(output.file.file) == file);
 }
 
 void put_overflowing(InvoiceOutput& output, std::string_view text) {
-  while (!text.empty() && !output.failed) {
+  while (!text.empty() && !output.error) {
     const std::size_t room = output.buffer.size() - output.used;
     const std::size_t count = std::min(room, text.size());
     std::copy_n(text.data(), count, output.buffer.data() + output.used);
@@ -40,14 +44,25 @@ void put_overflowing(InvoiceOutput& output, std::string_view text) {
   }
 }
 
-bool finish_invoice_output(InvoiceOutput& output) {
-  if (!output.stream) return false;
+void put_without_line_breaks(InvoiceOutput& output, std::string_view value) {
+  for (const char c : value) {
+    const char byte = c == '\r' || c == '\n' ? ' ' : c;
+    put(output, {&byte, 1});
+  }
+}
+
+platform::Error finish_invoice_output(InvoiceOutput& output) {
   write_buffer(output);
-  const bool written = !output.failed && std::fflush(output.stream.get()) == 0 &&
-                       std::ferror(output.stream.get()) == 0;
-  // The stream is closed exactly once here, whatever happened before.
-  const bool closed = std::fclose(output.stream.release()) == 0;
-  return written && closed;
+  if (output.error) {
+    platform::discard_output(output.file);
+    return output.error;
+  }
+  return platform::commit_output(output.file);
+}
+
+void abandon_invoice_output(InvoiceOutput& output) {
+  output.used = 0;
+  platform::discard_output(output.file);
 }
 
 }  // namespace invoice_export

@@ -1,5 +1,5 @@
-// The invoice text file: bytes collected in a large buffer and written in blocks, with
-// every failure remembered so that the run can tell a complete file from a cut one.
+// The invoice text file: bytes collected in a large buffer and written in blocks to a
+// file that takes the output path's place only when the invoice is complete.
 #pragma once
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "table/table_file.hpp"
+#include "platform/files.hpp"
 
 namespace invoice_export {
 
@@ -15,15 +15,22 @@ constexpr std::size_t kOutputBufferSize = std::size_t{64} * 1024;
 constexpr std::string_view kLineEnd = "\r\n";
 
 struct InvoiceOutput {
-  table::FilePtr stream;
+  platform::OutputFile file;
+  std::string_view path;  // as the caller gave it, for messages
   std::array<char, kOutputBufferSize> buffer{};
   std::size_t used = 0;
-  bool failed = false;  // a block could not be written; nothing more is attempted
+  platform::Error error;  // the first failed write; nothing more is attempted
 };
 
-// Creates the file, or cuts an existing one to length 0. Opened as bytes: the line
-// ends are written explicitly.
-bool open_invoice_output(InvoiceOutput& output, const char* path);
+// Follows path to where the invoice will go; creates nothing yet. On failure the
+// error says why.
+platform::Error prepare_invoice_output(InvoiceOutput& output, const char* path);
+
+// Creates the file the invoice is written to.
+platform::Error create_invoice_output(InvoiceOutput& output);
+
+// Whether file is the output's target, or the file the invoice is written to.
+bool is_output(const InvoiceOutput& output, const platform::FileIdentity& file);
 
 // Appends text when the buffer is full: writes the buffer out first.
 void put_overflowing(InvoiceOutput& output, std::string_view text);
@@ -45,8 +52,30 @@ inline void put_line(InvoiceOutput& output, std::string_view text) {
   put(output, kLineEnd);
 }
 
-// Writes what is buffered and closes the file. True only if every byte reached the
-// file and the close succeeded.
-bool finish_invoice_output(InvoiceOutput& output);
+inline bool has_line_break(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+}
+
+// Appends value with every CR and LF byte as a space.
+void put_without_line_breaks(InvoiceOutput& output, std::string_view value);
+
+// Appends a value taken from a table. A CR or LF byte in it would end its line and
+// let the rest pass for lines of the file's own, so each goes out as a space, and
+// the value keeps its length. True when that happened, for the caller to warn.
+inline bool put_value(InvoiceOutput& output, std::string_view value) {
+  if (!has_line_break(value)) {
+    put(output, value);
+    return false;
+  }
+  put_without_line_breaks(output, value);
+  return true;
+}
+
+// Writes what is buffered, closes the file and puts it in place of the output path.
+// On failure the output path is left as it was, and the error says why.
+platform::Error finish_invoice_output(InvoiceOutput& output);
+
+// Drops the invoice: the output path is left as it was.
+void abandon_invoice_output(InvoiceOutput& output);
 
 }  // namespace invoice_export

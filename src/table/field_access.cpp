@@ -31,22 +31,35 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The descriptor's NUL-terminated name equals name. A name filling all 11 bytes has
-// no terminator and so equals nothing.
-bool has_name(const FieldDescriptor& descriptor, std::string_view name) {
-  return name.size() < kFieldNameSize && descriptor.name[name.size()] == '\0' &&
-         std::memcmp(descriptor.name, name.data(), name.size()) == 0;
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The descriptor's NUL-terminated name equals name, byte for byte or, when
+// ignore_case, with ASCII letters of either case. A name filling all 11 bytes has no
+// terminator and so equals nothing.
+bool has_name(const FieldDescriptor& descriptor, std::string_view name, bool ignore_case) {
+  if (name.size() >= kFieldNameSize || descriptor.name[name.size()] != '\0') return false;
+  if (!ignore_case) return std::memcmp(descriptor.name, name.data(), name.size()) == 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (ascii_lower(descriptor.name[i]) != ascii_lower(name[i])) return false;
+  }
+  return true;
+}
+
+FieldLocation find_field(std::span<const FieldDescriptor> descriptors, std::string_view name,
+                         bool ignore_case) {
+  std::int32_t offset = 1;  // byte 0 is the deletion flag
+  for (const FieldDescriptor& descriptor : descriptors) {
+    if (has_name(descriptor, name, ignore_case)) return {offset, descriptor.width};
+    offset += descriptor.width;
+  }
+  return {};
 }
 
 }  // namespace
 
 FieldLocation locate_field(std::span<const FieldDescriptor> descriptors, std::string_view name) {
-  std::int32_t offset = 1;  // byte 0 is the deletion flag
-  for (const FieldDescriptor& descriptor : descriptors) {
-    if (has_name(descriptor, name)) return {offset, descriptor.width};
-    offset += descriptor.width;
-  }
-  return {};
+  const FieldLocation exact = find_field(descriptors, name, false);
+  return exact.offset >= 0 ? exact : find_field(descriptors, name, true);
 }
 
 std::int32_t field_width(std::span<const FieldDescriptor> descriptors, std::string_view name) {

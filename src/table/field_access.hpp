@@ -23,8 +23,10 @@ struct FieldLocation {
   std::int32_t width = -1;
 };
 
-// The first descriptor whose NUL-terminated name equals name exactly (case counts).
-// A descriptor name that fills all 11 bytes without a NUL matches nothing.
+// The first descriptor whose NUL-terminated name equals name exactly; failing that,
+// the first whose name equals it with ASCII letters of either case, as dBASE itself
+// matches names (some writers store "towar" or "Ilosc"). A descriptor name that fills
+// all 11 bytes without a NUL matches nothing.
 FieldLocation locate_field(std::span<const FieldDescriptor> descriptors, std::string_view name);
 
 std::int32_t field_width(std::span<const FieldDescriptor> descriptors, std::string_view name);

@@ -4,9 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <span>
+
+#include "platform/files.hpp"
 
 namespace table {
 
@@ -14,7 +15,7 @@ namespace table {
 //   offset size
 //        0    1  version byte                                    not read
 //        1    3  date of last update                             not read
-//        4    4  record count, signed                            positions table only
+//        4    4  record count, unsigned (0 to 4,294,967,295)     positions table only
 //        8    2  header length, unsigned: everything before the first record
 //       10    2  record length, unsigned, deletion flag included
 //       12   20  reserved                                        not read
@@ -42,15 +43,8 @@ constexpr std::size_t kFieldDecimalsAt = 17;
 // The smallest header length that holds a header and the terminator byte.
 constexpr std::uint16_t kMinHeaderLength = kHeaderSize + 1;
 
-// The safety net for every path: where a failed close matters (the invoice file), the
-// stream is closed explicitly and the result checked.
-struct FileCloser {
-  void operator()(std::FILE* file) const noexcept { (void)std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 struct TableHeader {
-  std::int32_t record_count = 0;
+  std::uint32_t record_count = 0;
   std::uint16_t header_length = 0;
   std::uint16_t record_length = 0;
 };
@@ -62,37 +56,40 @@ struct FieldDescriptor {
   std::uint8_t decimals = 0;
 };
 
-// Records are read from the stream in blocks of this size, large enough for the
+// Records are read from the file in blocks of this size, large enough for the
 // longest record.
 constexpr std::size_t kReadBlockSize = std::size_t{64} * 1024;
 static_assert(kReadBlockSize >= 65535, "a block must hold the longest record");
 
 struct TableFile {
-  FilePtr stream;
+  platform::File file;
   TableHeader header;
   std::unique_ptr<FieldDescriptor[]> descriptors;
   std::uint16_t field_count = 0;
-  // Bytes read ahead from the stream: block[block_used, block_filled) are next.
+  // Bytes read ahead from the file: block[block_used, block_filled) are next.
   std::unique_ptr<char[]> block;
   std::size_t block_used = 0;
   std::size_t block_filled = 0;
+  platform::Error read_error;  // set when a read failed rather than met the end
 };
 
-// One record's bytes, exactly record length of them; byte 0 is the deletion flag.
+// One record's bytes, exactly record length of them; byte 0 is the deletion flag. A
+// view into the table's read block, valid until the next record is read.
 struct RecordChunk {
-  std::unique_ptr<char[]> bytes;
-  std::size_t length = 0;
+  std::span<const char> bytes;
 };
 
 enum class OpenStatus {
   ok,
-  cannot_open,     // the file does not exist or may not be read
-  out_of_memory,   // the descriptors, read block or record buffer could not be allocated
+  cannot_open,     // error says why
+  read_failed,     // the header could not be read; error says why
+  out_of_memory,   // the descriptors or read block could not be allocated
   damaged_header,  // header length below 33 or record length 0: no record can be located
 };
 
 struct OpenedTable {
   OpenStatus status = OpenStatus::cannot_open;
+  platform::Error error;
   TableFile table;
 };
 
@@ -101,31 +98,27 @@ struct OpenedTable {
 // descriptors, which match no name and have width 0.
 std::uint16_t field_count_for(std::uint16_t header_length);
 
-TableHeader decode_header(std::span<const unsigned char, kHeaderSize> bytes);
-FieldDescriptor decode_descriptor(std::span<const unsigned char, kDescriptorSize> bytes);
+TableHeader decode_header(std::span<const char, kHeaderSize> bytes);
+FieldDescriptor decode_descriptor(std::span<const char, kDescriptorSize> bytes);
 
-// Opens the table for reading raw bytes and leaves the stream at the first record.
-// A file shorter than its header or descriptors is not refused here: the missing
-// bytes read as zero and the first record read comes up short.
+// Opens the table (a regular file) for reading and leaves it at the first record. A
+// file shorter than its header or descriptors is not refused here: the missing bytes
+// read as zero and the first record read comes up short.
 OpenedTable open_table(const char* file_name);
 
-// A buffer for one record of the table; bytes is null if it cannot be allocated.
-RecordChunk allocate_record_chunk(const TableFile& table);
-
-// Reads the next record into chunk. False when fewer than record length bytes are
-// left: that is the end of the table, and the partial record is not to be used. The
-// stream is read a block at a time, so most records cost a copy and no call.
+// Points chunk at the next record. False when fewer than record length bytes are
+// left, which is the end of the table (the partial record is not to be used), or
+// when reading failed (read_error says why). The file is read a block at a time, so
+// most records cost neither a call nor a copy.
 bool read_record_chunk(TableFile& table, RecordChunk& chunk);
 
-inline std::span<const char> record_view(const RecordChunk& chunk) {
-  return {chunk.bytes.get(), chunk.length};
-}
+inline std::span<const char> record_view(const RecordChunk& chunk) { return chunk.bytes; }
 
 inline std::span<const FieldDescriptor> table_fields(const TableFile& table) {
   return {table.descriptors.get(), table.field_count};
 }
 
-// Closes the stream and releases the descriptors and read block; the table can be
+// Closes the file and releases the descriptors and read block; the table can be
 // closed again safely.
 void close_table(TableFile& table);
 

@@ -1,5 +1,6 @@
 // The messages the README documents are the ones the program prints: each row of its
-// message table is produced by a run, on the stream the table names, with status 1.
+// message table is produced by a run, as a line of the stream the table names, with
+// status 1 for a failure and 0 for a warning.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,6 +44,7 @@ struct Scenario {
   std::vector<std::string> arguments;
   std::map<std::string, std::string> placeholders;
   std::string line_end = "\r\n";
+  int status = 1;
 };
 
 // A run that gives each documented message, by the message's text in the README.
@@ -86,7 +88,50 @@ const std::map<std::string, Scenario>& scenarios() {
         },
         {"faktura.txt"},
         {}}},
-      {"Blad zapisu <file>", {nullptr, {"/dev/full"}, {{"<file>", "/dev/full"}}}},
+      {"Niemozliwe otwarcie <file>: <reason>",
+       {[](InvoiceTables&, const std::filesystem::path& f) {
+          std::filesystem::create_directory(f / "sub");
+        },
+        {"sub"},
+        {{"<file>", "sub"}, {"<reason>", "to jest folder"}}}},
+      // Reading /proc/self/mem from its start fails with an I/O error: a regular file
+      // that cannot be read.
+      {"Blad odczytu <table>: <reason>",
+       {[](InvoiceTables&, const std::filesystem::path& f) {
+          std::filesystem::remove(f / "dtowar.dbf");
+          std::filesystem::create_symlink("/proc/self/mem", f / "dtowar.dbf");
+        },
+        {"faktura.txt"},
+        {{"<table>", "dtowar.dbf"}, {"<reason>", "Input/output error"}}}},
+      {"Blad zapisu <file>: <reason>",
+       {nullptr, {"/dev/full"}, {{"<file>", "/dev/full"}, {"<reason>", "brak miejsca na dysku"}}}},
+      {"Brak pola <field> w <table>",
+       {[](InvoiceTables& t, const std::filesystem::path& f) {
+          fixture::rename_field(t.goods, "JM", "JEDN");
+          fixture::write_file(f / "dtowar.dbf", fixture::table_bytes(t.goods));
+        },
+        {"faktura.txt"},
+        {{"<field>", "JM"}, {"<table>", "dtowar.dbf"}},
+        "\r\n",
+        0}},
+      {"Zerowa ilosc w pozycji <n>",
+       {[](InvoiceTables& t, const std::filesystem::path& f) {
+          fixture::set_value(t.positions, "ILOSC", "0", 2);
+          fixture::write_file(f / "dpozycja.dbf", fixture::table_bytes(t.positions));
+        },
+        {"faktura.txt"},
+        {{"<n>", "3"}},
+        "\r\n",
+        0}},
+      {"Koniec linii zamieniony na spacje: <field> <where>",
+       {[](InvoiceTables& t, const std::filesystem::path& f) {
+          fixture::set_value(t.goods, "JM", "a\nb", 1);
+          fixture::write_file(f / "dtowar.dbf", fixture::table_bytes(t.goods));
+        },
+        {"faktura.txt"},
+        {{"<field>", "JM"}, {"<where>", "w pozycji 2"}},
+        "\r\n",
+        0}},
   };
   return kScenarios;
 }
@@ -117,9 +162,10 @@ TEST(DocumentedMessages, EveryDocumentedMessageIsWhatTheProgramPrints) {
     fixture::write_tables(folder.path, tables);
     if (scenario.edit != nullptr) scenario.edit(tables, folder.path);
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, scenario.arguments);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(message.stream == "stdout" ? run.out : run.err, expected);
-    EXPECT_EQ(message.stream == "stdout" ? run.err : run.out, "");
+    EXPECT_EQ(run.status, scenario.status);
+    const std::string& stream = message.stream == "stdout" ? run.out : run.err;
+    const std::size_t at = stream.find(expected);
+    EXPECT_TRUE(at != std::string::npos && (at == 0 || stream[at - 1] == '\n')) << stream;
   }
 }
 

@@ -1,10 +1,15 @@
 // Whole runs of the program: the golden invoice, every failure with its messages and
 // exit status, and inputs the program must not harm.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "invoice_tables.hpp"
@@ -54,35 +59,74 @@ TEST(ExportRun, ExtraArgumentsChangeNothing) {
   EXPECT_FALSE(std::filesystem::exists(folder.path / "inny.txt"));
 }
 
+// --help and --version answer and touch no file; any other first argument is a path.
+TEST(ExportRun, HelpAndVersion) {
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  const std::vector<std::string> before = fixture::entry_names(folder.path);
+  const fixture::RunResult help = fixture::run_invoice_export(folder.path, {"--help", "x.txt"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Uzycie: invoice-export PLIK\r\n")) << help.out;
+  EXPECT_EQ(help.err, "");
+  const fixture::RunResult version = fixture::run_invoice_export(folder.path, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("invoice-export ") && version.out.ends_with("\r\n"));
+  EXPECT_EQ(fixture::entry_names(folder.path), before);
+
+  for (const char* path : {"./--help", "-h"}) {
+    SCOPED_TRACE(path);
+    const fixture::RunResult run = fixture::run_invoice_export(folder.path, {path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(fixture::read_file(folder.path / path), fixture::golden_invoice());
+  }
+}
+
 TEST(ExportRun, CommandLineAndOutputFailures) {
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
+  std::filesystem::create_directory(folder.path / "sub");
+  fixture::write_file(folder.path / "plik", "");
   struct Case {
     std::vector<std::string> arguments;
     std::string out;
     std::string err;
   };
+  const auto cannot_open = [](const std::string& path, const std::string& reason) {
+    return Case{{path},
+                "Niemozliwe otwarcie " + path + "\r\n",
+                "Niemozliwe otwarcie " + path + ": " + reason + "\r\n"};
+  };
   const Case kCases[] = {
       {{}, kMissingArgument, ""},
-      {{"brak/faktura.txt"}, "Niemozliwe otwarcie brak/faktura.txt\r\n", ""},
-      {{"."}, "Niemozliwe otwarcie .\r\n", ""},
-      {{"/dev/full"}, "", "Blad zapisu /dev/full\r\n"},
+      cannot_open("brak/faktura.txt", "brak folderu"),
+      cannot_open("plik/faktura.txt", "brak folderu"),
+      cannot_open("brak/", "brak folderu"),
+      cannot_open(".", "to jest folder"),
+      cannot_open("sub", "to jest folder"),
+      cannot_open("sub/", "to jest folder"),
+      cannot_open("sub/..", "to jest folder"),
+      cannot_open(std::string(300, 'x'), "File name too long"),
+      {{"/dev/full"}, "", "Blad zapisu /dev/full: brak miejsca na dysku\r\n"},
   };
+  const std::vector<std::string> before = fixture::entry_names(folder.path);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.out + c.err);
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, c.arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(fixture::entry_names(folder.path), before);
   }
-  EXPECT_FALSE(std::filesystem::exists(folder.path / "brak"));
 }
 
-// Each failure of a table: what the console shows and what stays in the file.
+// A file standing where the invoice goes: it must survive every failed run untouched.
+constexpr std::string_view kEarlierInvoice = "[Naglowek]\r\nNr=11/2026\r\n";
+
+// Each failure of a table: what the console shows, and that the earlier invoice is
+// still there, byte for byte, with nothing else left in the folder.
 TEST(ExportRun, TableFailures) {
   using Folder = std::filesystem::path;
   const std::string golden = fixture::golden_invoice();
-  const std::string header_only = fixture::header_section_of(golden);
   const std::string two_positions = golden.substr(0, golden.find("[Poz3]"));
   struct Case {
     const char* what;
@@ -90,58 +134,63 @@ TEST(ExportRun, TableFailures) {
     void (*damage)(const InvoiceTables&, const Folder&);  // to the written files
     std::string out;
     std::string err;
-    std::string invoice;
-    int status;
+    std::string invoice = {};  // for a run that succeeds
+  };
+  const auto cannot_open = [](const std::string& table) {
+    return "Niemozliwe otwarcie " + table + "\r\n";
   };
   const Case kCases[] = {
       {"no invoice table", nullptr,
        [](const InvoiceTables&, const Folder& f) { std::filesystem::remove(f / "dfaktura.dbf"); },
-       "Niemozliwe otwarcie dfaktura.dbf\r\n", "", "", 1},
+       cannot_open("dfaktura.dbf"), "Niemozliwe otwarcie dfaktura.dbf: brak pliku\r\n"},
       {"no positions table", nullptr,
        [](const InvoiceTables&, const Folder& f) { std::filesystem::remove(f / "dpozycja.dbf"); },
-       "Niemozliwe otwarcie dpozycja.dbf\r\n", "", header_only, 1},
+       cannot_open("dpozycja.dbf"), "Niemozliwe otwarcie dpozycja.dbf: brak pliku\r\n"},
       {"no goods table", nullptr,
        [](const InvoiceTables&, const Folder& f) { std::filesystem::remove(f / "dtowar.dbf"); },
-       "Niemozliwe otwarcie dtowar.dbf\r\n", "", header_only, 1},
+       cannot_open("dtowar.dbf"), "Niemozliwe otwarcie dtowar.dbf: brak pliku\r\n"},
       {"invoice table without records", [](InvoiceTables& t) { t.invoice.records.clear(); },
-       nullptr, "", "Brak rekordu w dfaktura.dbf\r\n", "", 1},
+       nullptr, "", "Brak rekordu w dfaktura.dbf\r\n"},
       {"invoice table cut inside its first record", nullptr,
        [](const InvoiceTables& t, const Folder& f) {
          const std::string bytes = fixture::table_bytes(t.invoice);
          fixture::write_file(f / "dfaktura.dbf",
                              bytes.substr(0, fixture::header_length(t.invoice) + 5));
        },
-       "", "Brak rekordu w dfaktura.dbf\r\n", "", 1},
+       "", "Brak rekordu w dfaktura.dbf\r\n"},
       {"invoice table with record length 0", nullptr,
        [](const InvoiceTables& t, const Folder& f) {
          std::string bytes = fixture::table_bytes(t.invoice);
          fixture::put_u16le(bytes, 10, 0);
          fixture::write_file(f / "dfaktura.dbf", bytes);
        },
-       "", "Uszkodzony naglowek dfaktura.dbf\r\n", "", 1},
+       "", "Uszkodzony naglowek dfaktura.dbf\r\n"},
       {"positions table with header length 32", nullptr,
        [](const InvoiceTables& t, const Folder& f) {
          std::string bytes = fixture::table_bytes(t.positions);
          fixture::put_u16le(bytes, 8, 32);
          fixture::write_file(f / "dpozycja.dbf", bytes);
        },
-       "", "Uszkodzony naglowek dpozycja.dbf\r\n", header_only, 1},
+       "", "Uszkodzony naglowek dpozycja.dbf\r\n"},
       {"empty goods file", nullptr,
        [](const InvoiceTables&, const Folder& f) { fixture::write_file(f / "dtowar.dbf", ""); }, "",
-       "Uszkodzony naglowek dtowar.dbf\r\n", header_only, 1},
+       "Uszkodzony naglowek dtowar.dbf\r\n"},
       {"positions count 0", [](InvoiceTables& t) { t.positions.record_count = 0; }, nullptr, "", "",
-       header_only, 0},
+       fixture::header_section_of(golden)},
+      // The count is unsigned: 2^31 is two billion positions, not a negative number.
       {"positions count with the top bit set",
-       [](InvoiceTables& t) { t.positions.record_count = -2147483647 - 1; }, nullptr, "", "",
-       header_only, 0},
+       [](InvoiceTables& t) { t.positions.record_count = 0x80000000U; }, nullptr, "",
+       "Niepelna tabela dpozycja.dbf\r\n"},
+      {"positions count 2^32-1", [](InvoiceTables& t) { t.positions.record_count = 0xFFFFFFFFU; },
+       nullptr, "", "Niepelna tabela dpozycja.dbf\r\n"},
       {"positions table ends before its count",
        [](InvoiceTables& t) { t.positions.record_count = 5; }, nullptr, "",
-       "Niepelna tabela dpozycja.dbf\r\n", golden, 1},
+       "Niepelna tabela dpozycja.dbf\r\n"},
       {"positions count below the records there",
-       [](InvoiceTables& t) { t.positions.record_count = 2; }, nullptr, "", "", two_positions, 0},
+       [](InvoiceTables& t) { t.positions.record_count = 2; }, nullptr, "", "", two_positions},
       {"goods table ends before the positions",
        [](InvoiceTables& t) { t.goods.records.pop_back(); }, nullptr, "",
-       "Niepelna tabela dtowar.dbf\r\n", two_positions, 1},
+       "Niepelna tabela dtowar.dbf\r\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -149,57 +198,144 @@ TEST(ExportRun, TableFailures) {
     if (c.edit != nullptr) c.edit(tables);
     fixture::TempFolder folder;
     fixture::write_tables(folder.path, tables);
+    fixture::write_file(folder.path / "faktura.txt", kEarlierInvoice);
     if (c.damage != nullptr) c.damage(tables, folder.path);
+    const std::vector<std::string> before = fixture::entry_names(folder.path);
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, {"faktura.txt"});
-    EXPECT_EQ(run.status, c.status);
+    const bool fails = !c.err.empty();
+    EXPECT_EQ(run.status, fails ? 1 : 0);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), c.invoice);
+    EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"),
+              fails ? std::string(kEarlierInvoice) : c.invoice);
+    EXPECT_EQ(fixture::entry_names(folder.path), before);
   }
 }
 
-// Naming a table as the output would empty it before it is read.
+// Why a table cannot be opened, for each reason this system can give.
+TEST(ExportRun, ReasonsATableCannotBeOpened) {
+  using Folder = std::filesystem::path;
+  struct Case {
+    const char* reason;
+    void (*make)(const Folder& folder);  // puts something in place of dtowar.dbf
+    fixture::RunOptions options = {};
+  };
+  const Case kCases[] = {
+      {"brak pliku", [](const Folder& f) { std::filesystem::remove(f / "dtowar.dbf"); }},
+      {"to jest folder",
+       [](const Folder& f) {
+         std::filesystem::remove(f / "dtowar.dbf");
+         std::filesystem::create_directory(f / "dtowar.dbf");
+       }},
+      // A FIFO would keep a reader waiting for a writer: it is refused at once.
+      {"to nie jest zwykly plik",
+       [](const Folder& f) {
+         std::filesystem::remove(f / "dtowar.dbf");
+         ASSERT_EQ(mkfifo((f / "dtowar.dbf").c_str(), 0644), 0);
+       }},
+      {"to nie jest zwykly plik",
+       [](const Folder& f) {
+         std::filesystem::remove(f / "dtowar.dbf");
+         std::filesystem::create_symlink("/dev/zero", f / "dtowar.dbf");
+       }},
+      {"to nie jest zwykly plik",
+       [](const Folder& f) {
+         std::filesystem::remove(f / "dtowar.dbf");
+         const int unix_socket = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const std::string path = (f / "dtowar.dbf").string();
+         ASSERT_LT(path.size(), sizeof address.sun_path);
+         std::copy(path.begin(), path.end(), address.sun_path);
+         ASSERT_EQ(bind(unix_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         close(unix_socket);
+       }},
+      {"brak uprawnien",
+       [](const Folder& f) { std::filesystem::permissions(f / "dtowar.dbf", {}); },
+       {.unprivileged = true}},
+      {"Too many levels of symbolic links",
+       [](const Folder& f) {
+         std::filesystem::remove(f / "dtowar.dbf");
+         std::filesystem::create_symlink("dtowar.dbf", f / "dtowar.dbf");
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.reason);
+    fixture::TempFolder folder;
+    std::filesystem::permissions(folder.path, std::filesystem::perms::all);
+    fixture::write_tables(folder.path, fixture::sample_invoice());
+    c.make(folder.path);
+    const fixture::RunResult run =
+        fixture::run_invoice_export(folder.path, {"faktura.txt"}, c.options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Niemozliwe otwarcie dtowar.dbf\r\n");
+    EXPECT_EQ(run.err, "Niemozliwe otwarcie dtowar.dbf: " + std::string(c.reason) + "\r\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "faktura.txt"));
+  }
+}
+
+// Naming a table as the output would replace it, or read the invoice as a table.
 TEST(ExportRun, RefusesToOverwriteAnInputTable) {
+  using Folder = std::filesystem::path;
   struct Case {
     const char* output;
-    void (*prepare)(const std::filesystem::path& folder);
+    void (*prepare)(const Folder& folder);
     const char* table;
   };
   const Case kCases[] = {
       {"dfaktura.dbf", nullptr, "dfaktura.dbf"},
       {"./dpozycja.dbf", nullptr, "dpozycja.dbf"},
+      {"DTOWAR.DBF", nullptr, "dtowar.dbf"},
       {"link.txt",
-       [](const std::filesystem::path& folder) {
-         std::filesystem::create_symlink("dtowar.dbf", folder / "link.txt");
-       },
+       [](const Folder& f) { std::filesystem::create_symlink("dtowar.dbf", f / "link.txt"); },
        "dtowar.dbf"},
       {"hard.txt",
-       [](const std::filesystem::path& folder) {
-         std::filesystem::create_hard_link(folder / "dpozycja.dbf", folder / "hard.txt");
+       [](const Folder& f) {
+         std::filesystem::create_hard_link(f / "dpozycja.dbf", f / "hard.txt");
        },
        "dpozycja.dbf"},
-      {"sub/../dtowar.dbf",
-       [](const std::filesystem::path& folder) {
-         std::filesystem::create_directory(folder / "sub");
+      {"sub/../dtowar.dbf", [](const Folder& f) { std::filesystem::create_directory(f / "sub"); },
+       "dtowar.dbf"},
+      {"sub/dtowar.dbf",
+       [](const Folder& f) { std::filesystem::create_directory_symlink(".", f / "sub"); },
+       "dtowar.dbf"},
+      // A table opened by another letter case is the file the refusal covers.
+      {"Dpozycja.dbf",
+       [](const Folder& f) { std::filesystem::rename(f / "dpozycja.dbf", f / "DPOZYCJA.DBF"); },
+       "dpozycja.dbf"},
+      // A table that is not there yet is refused too: the run would read its own output.
+      {"dtowar.dbf", [](const Folder& f) { std::filesystem::remove(f / "dtowar.dbf"); },
+       "dtowar.dbf"},
+      {"link.txt",
+       [](const Folder& f) {
+         std::filesystem::remove(f / "dtowar.dbf");
+         std::filesystem::create_symlink("dtowar.dbf", f / "link.txt");
        },
        "dtowar.dbf"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.output);
     fixture::TempFolder folder;
-    const InvoiceTables tables = fixture::sample_invoice();
-    fixture::write_tables(folder.path, tables);
+    fixture::write_tables(folder.path, fixture::sample_invoice());
     if (c.prepare != nullptr) c.prepare(folder.path);
+    std::map<std::string, std::string> before;
+    for (const std::string& name : fixture::entry_names(folder.path)) {
+      if (!std::filesystem::is_directory(folder.path / name)) {
+        before[name] = fixture::read_file(folder.path / name);
+      }
+    }
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, {c.output});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               std::string("Plik wyjsciowy ") + c.output + " to tabela " + c.table + "\r\n");
-    EXPECT_EQ(fixture::read_file(folder.path / "dfaktura.dbf"),
-              fixture::table_bytes(tables.invoice));
-    EXPECT_EQ(fixture::read_file(folder.path / "dpozycja.dbf"),
-              fixture::table_bytes(tables.positions));
-    EXPECT_EQ(fixture::read_file(folder.path / "dtowar.dbf"), fixture::table_bytes(tables.goods));
+    std::map<std::string, std::string> after;
+    for (const std::string& name : fixture::entry_names(folder.path)) {
+      if (!std::filesystem::is_directory(folder.path / name)) {
+        after[name] = fixture::read_file(folder.path / name);
+      }
+    }
+    EXPECT_EQ(after, before);
   }
 }
 

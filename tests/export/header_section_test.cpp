@@ -13,10 +13,24 @@ TEST(HeaderSection, LinesFromTheInvoiceTable) {
   const fixture::LineCase kCases[] = {
       {"filling spaces of the number stay", nullptr, "Nr=", "12        /2026"},
       {"missing number",
-       [](InvoiceTables& t) { fixture::rename_field(t.invoice, "NR_WEWN", "NR"); }, "Nr=", "/2026"},
+       [](InvoiceTables& t) { fixture::rename_field(t.invoice, "NR_WEWN", "NR"); }, "Nr=", "/2026",
+       "Brak pola NR_WEWN w dfaktura.dbf\r\n"},
       {"missing year",
        [](InvoiceTables& t) { fixture::rename_field(t.invoice, "NR_WEWN_R", "ROK"); },
-       "Nr=", "12        /"},
+       "Nr=", "12        /", "Brak pola NR_WEWN_R w dfaktura.dbf\r\n"},
+      {"field names in another letter case",
+       [](InvoiceTables& t) {
+         fixture::rename_field(t.invoice, "NR_WEWN", "nr_wewn");
+         fixture::rename_field(t.invoice, "NR_WEWN_R", "Nr_Wewn_R");
+       },
+       "Nr=", "12        /2026"},
+      // A line break in a value would start a line of its own: it becomes a space.
+      {"line breaks in the number",
+       [](InvoiceTables& t) { fixture::set_value(t.invoice, "NR_WEWN", "1\r\n[Poz9]\n"); },
+       "Nr=", "1  [Poz9] /2026", "Koniec linii zamieniony na spacje: NR_WEWN w naglowku\r\n"},
+      {"line break among the date bytes",
+       [](InvoiceTables& t) { fixture::set_value(t.invoice, "DATA", "20\r\n0123"); },
+       "DataWyst=", "  .01.23", "Koniec linii zamieniony na spacje: DATA w naglowku\r\n"},
       {"date", [](InvoiceTables& t) { fixture::set_value(t.invoice, "DATA", "20030123"); },
        "DataWyst=", "03.01.23"},
       {"sale date", [](InvoiceTables& t) { fixture::set_value(t.invoice, "DAT_S", "19991231"); },
@@ -26,7 +40,7 @@ TEST(HeaderSection, LinesFromTheInvoiceTable) {
       {"blank date", [](InvoiceTables& t) { fixture::set_value(t.invoice, "DATA", ""); },
        "DataWyst=", "  .  .  "},
       {"missing date", [](InvoiceTables& t) { fixture::rename_field(t.invoice, "DATA", "D"); },
-       "DataWyst=", "  .  .  "},
+       "DataWyst=", "  .  .  ", "Brak pola DATA w dfaktura.dbf\r\n"},
       {"short date field",
        [](InvoiceTables& t) {
          t.invoice.fields[fixture::field_index(t.invoice, "DAT_S")].width = 5;
@@ -54,7 +68,7 @@ TEST(HeaderSection, LinesFromTheInvoiceTable) {
        "Platnosc=", ""},
       {"missing method",
        [](InvoiceTables& t) { fixture::rename_field(t.invoice, "SPOS_ZAPL", "SPOSOB"); },
-       "Platnosc=", ""},
+       "Platnosc=", "", "Brak pola SPOS_ZAPL w dfaktura.dbf\r\n"},
       {"deleted first record is read like any other",
        [](InvoiceTables& t) { t.invoice.deleted = {true}; }, "Nr=", "12        /2026"},
   };

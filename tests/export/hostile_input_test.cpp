@@ -1,6 +1,7 @@
 // Damaged and cut tables, run in a loop: every run must end with exit status 0 or 1,
-// standard output as for valid tables, one line on standard error when it fails,
-// whole sections in the file, no descriptor left open and no sanitizer report.
+// standard output as for valid tables, warnings and at most one failure on standard
+// error, the whole invoice or no file at all, nothing else left in the folder, no
+// descriptor left open and no sanitizer report.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,18 +23,29 @@ std::vector<std::string> sample_table_bytes() {
           fixture::table_bytes(tables.goods)};
 }
 
-// The golden invoice up to and including position section count (-1: nothing at all).
-std::string golden_sections(int count) {
-  const std::string golden = fixture::golden_invoice();
-  if (count < 0) return "";
-  const std::size_t end = golden.find("[Poz" + std::to_string(count + 1) + "]");
-  return golden.substr(0, end);
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(at) + "<no line end>");
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+bool is_warning(const std::string& line) {
+  return line.starts_with("Brak pola ") || line.starts_with("Zerowa ilosc w pozycji ") ||
+         line.starts_with("Koniec linii zamieniony na spacje: ");
 }
 
 struct Outcome {
   int status;
-  std::string err;
-  std::string invoice;
+  std::string failure;  // the last line on standard error when the run failed
+  std::string invoice;  // "<none>" when no invoice file was written
 };
 
 // Runs the export on the three tables given as bytes and checks what every run must
@@ -44,18 +56,24 @@ Outcome run_sound(const std::vector<std::string>& tables) {
     fixture::write_file(folder.path / kTableNames[i], tables[i]);
   }
   const fixture::InProcessRun run = fixture::run_in_process(folder.path, {"faktura.txt"});
-  Outcome outcome{run.result.status, run.result.err,
-                  fixture::read_file(folder.path / "faktura.txt")};
+  const bool written = std::filesystem::exists(folder.path / "faktura.txt");
+  Outcome outcome{run.result.status, "",
+                  written ? fixture::read_file(folder.path / "faktura.txt") : "<none>"};
   EXPECT_EQ(run.descriptors_left_open, 0);
   EXPECT_EQ(run.result.out, "");
   EXPECT_TRUE(outcome.status == 0 || outcome.status == 1) << outcome.status;
-  if (outcome.status == 0) {
-    EXPECT_EQ(outcome.err, "");
-  } else {
-    EXPECT_TRUE(outcome.err.ends_with("\r\n") && outcome.err.find("\r\n") == outcome.err.size() - 2)
-        << outcome.err;
+  std::vector<std::string> err = lines_of(run.result.err);
+  if (outcome.status == 1 && !err.empty()) {
+    outcome.failure = err.back();
+    err.pop_back();
   }
-  EXPECT_TRUE(fixture::count_whole_sections(outcome.invoice).has_value()) << outcome.invoice;
+  for (const std::string& line : err) EXPECT_TRUE(is_warning(line)) << line;
+  EXPECT_EQ(outcome.status == 1, !outcome.failure.empty()) << run.result.err;
+  EXPECT_EQ(written, outcome.status == 0);
+  if (written) {
+    EXPECT_TRUE(fixture::count_whole_sections(outcome.invoice).has_value()) << outcome.invoice;
+  }
+  EXPECT_EQ(fixture::entry_names(folder.path).size(), written ? 4U : 3U);
   return outcome;
 }
 
@@ -76,16 +94,16 @@ TEST(HostileInput, TablesCutAtEveryByte) {
 
       const int whole_records =
           cut < header_length ? 0 : static_cast<int>((cut - header_length) / record_length);
-      const int sections = table == 0 ? (whole_records >= 1 ? 3 : -1) : std::min(whole_records, 3);
-      EXPECT_EQ(outcome.invoice, golden_sections(sections));
-      EXPECT_EQ(outcome.status, sections == 3 ? 0 : 1);
+      const bool whole = table == 0 ? whole_records >= 1 : whole_records >= 3;
+      EXPECT_EQ(outcome.invoice, whole ? fixture::golden_invoice() : "<none>");
+      EXPECT_EQ(outcome.status, whole ? 0 : 1);
       if (outcome.status == 1) {
         const std::string name = kTableNames[table];
-        const std::string ends[] = {"Uszkodzony naglowek " + name + "\r\n",
-                                    "Brak rekordu w " + name + "\r\n",
-                                    "Niepelna tabela " + name + "\r\n"};
-        EXPECT_TRUE(outcome.err == ends[0] || outcome.err == ends[1] || outcome.err == ends[2])
-            << outcome.err;
+        const std::string failures[] = {"Uszkodzony naglowek " + name, "Brak rekordu w " + name,
+                                        "Niepelna tabela " + name};
+        EXPECT_TRUE(outcome.failure == failures[0] || outcome.failure == failures[1] ||
+                    outcome.failure == failures[2])
+            << outcome.failure;
       }
     }
   }
@@ -95,27 +113,26 @@ TEST(HostileInput, TablesCutAtEveryByte) {
 TEST(HostileInput, DamagedHeaders) {
   struct Expected {
     int status;
-    const char* problem;  // the message's first words, or "" for none
-    int sections;         // -1: the file stays empty
+    const char* problem;  // the failure's first words, or "" for none
+    int sections;         // of the invoice written, when the run succeeds
   };
   struct Case {
     const char* what;
     void (*damage)(std::string& bytes, std::size_t field_count);
     Expected invoice, positions, goods;
   };
-  constexpr Expected kDamaged[] = {
-      {1, "Uszkodzony naglowek", -1}, {1, "Uszkodzony naglowek", 0}, {1, "Uszkodzony naglowek", 0}};
+  constexpr Expected kDamaged = {1, "Uszkodzony naglowek", 0};
   constexpr Expected kNoRecords[] = {
-      {1, "Brak rekordu w", -1}, {1, "Niepelna tabela", 0}, {1, "Niepelna tabela", 0}};
+      {1, "Brak rekordu w", 0}, {1, "Niepelna tabela", 0}, {1, "Niepelna tabela", 0}};
   constexpr Expected kWhole = {0, "", 3};
   const Case kCases[] = {
       {"header length 0", [](std::string& b, std::size_t) { fixture::put_u16le(b, 8, 0); },
-       kDamaged[0], kDamaged[1], kDamaged[2]},
+       kDamaged, kDamaged, kDamaged},
       {"header length 1 (65,535 descriptors by the wrapped count)",
-       [](std::string& b, std::size_t) { fixture::put_u16le(b, 8, 1); }, kDamaged[0], kDamaged[1],
-       kDamaged[2]},
+       [](std::string& b, std::size_t) { fixture::put_u16le(b, 8, 1); }, kDamaged, kDamaged,
+       kDamaged},
       {"header length 32", [](std::string& b, std::size_t) { fixture::put_u16le(b, 8, 32); },
-       kDamaged[0], kDamaged[1], kDamaged[2]},
+       kDamaged, kDamaged, kDamaged},
       // No descriptors, so no field is found, and the records are read from offset 33.
       {"header length 33", [](std::string& b, std::size_t) { fixture::put_u16le(b, 8, 33); },
        kWhole, kWhole, kWhole},
@@ -124,7 +141,7 @@ TEST(HostileInput, DamagedHeaders) {
       {"header length 65535", [](std::string& b, std::size_t) { fixture::put_u16le(b, 8, 65535); },
        kNoRecords[0], kNoRecords[1], kNoRecords[2]},
       {"record length 0", [](std::string& b, std::size_t) { fixture::put_u16le(b, 10, 0); },
-       kDamaged[0], kDamaged[1], kDamaged[2]},
+       kDamaged, kDamaged, kDamaged},
       {"record length 1", [](std::string& b, std::size_t) { fixture::put_u16le(b, 10, 1); }, kWhole,
        kWhole, kWhole},
       {"record length 65535", [](std::string& b, std::size_t) { fixture::put_u16le(b, 10, 65535); },
@@ -143,15 +160,15 @@ TEST(HostileInput, DamagedHeaders) {
          }
        },
        kWhole, kWhole, kWhole},
-      {"record count -1",
-       [](std::string& b, std::size_t) { fixture::put_i32le(b, 4, -1); },
+      {"record count 2^32-1",
+       [](std::string& b, std::size_t) { fixture::put_u32le(b, 4, 0xFFFFFFFFU); },
        kWhole,
-       {0, "", 0},
+       {1, "Niepelna tabela", 0},
        kWhole},
-      {"record count 2^31-1",
-       [](std::string& b, std::size_t) { fixture::put_i32le(b, 4, 2147483647); },
+      {"record count 2^31",
+       [](std::string& b, std::size_t) { fixture::put_u32le(b, 4, 0x80000000U); },
        kWhole,
-       {1, "Niepelna tabela", 3},
+       {1, "Niepelna tabela", 0},
        kWhole},
   };
   const InvoiceTables tables = fixture::sample_invoice();
@@ -165,9 +182,11 @@ TEST(HostileInput, DamagedHeaders) {
       c.damage(damaged[table], field_counts[table]);
       const Outcome outcome = run_sound(damaged);
       EXPECT_EQ(outcome.status, expected[table]->status);
-      EXPECT_EQ(fixture::count_whole_sections(outcome.invoice), expected[table]->sections);
+      if (outcome.status == 0) {
+        EXPECT_EQ(fixture::count_whole_sections(outcome.invoice), expected[table]->sections);
+      }
       const std::string problem = expected[table]->problem;
-      EXPECT_EQ(outcome.err, problem.empty() ? "" : problem + " " + kTableNames[table] + "\r\n");
+      EXPECT_EQ(outcome.failure, problem.empty() ? "" : problem + " " + kTableNames[table]);
     }
   }
 }

@@ -46,6 +46,15 @@ InvoiceTables sample_invoice() {
   return tables;
 }
 
+InvoiceTables many_positions(std::size_t count) {
+  InvoiceTables tables = sample_invoice();
+  tables.positions.fields = {{"ILOSC", 'N', 3}, {"WART_ZL", 'N', 3}};
+  tables.goods.fields = {{"TOWAR", 'C', 3}};
+  tables.positions.records.assign(count, {"1", "2"});
+  tables.goods.records.assign(count, {"abc"});
+  return tables;
+}
+
 void write_tables(const std::filesystem::path& folder, const InvoiceTables& tables) {
   write_file(folder / "dfaktura.dbf", table_bytes(tables.invoice));
   write_file(folder / "dpozycja.dbf", table_bytes(tables.positions));
@@ -93,6 +102,7 @@ void expect_lines(std::span<const LineCase> cases) {
     if (c.edit != nullptr) c.edit(tables);
     const Export result = export_tables(tables);
     EXPECT_EQ(result.run.status, 0) << result.run.err;
+    EXPECT_EQ(result.run.err, c.err);
     ASSERT_TRUE(result.invoice.has_value());
     EXPECT_EQ(line_value(*result.invoice, c.key), c.want);
   }

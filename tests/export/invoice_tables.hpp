@@ -21,6 +21,10 @@ struct InvoiceTables {
 // gives is tests/golden/invoice.txt.
 InvoiceTables sample_invoice();
 
+// The sample's invoice table with count positions of small fields (goods "abc",
+// quantity 1, value 2), for large invoices.
+InvoiceTables many_positions(std::size_t count);
+
 void write_tables(const std::filesystem::path& folder, const InvoiceTables& tables);
 
 // The index of the named field in table, for changing a value or layout in a test.
@@ -48,9 +52,11 @@ struct LineCase {
   void (*edit)(InvoiceTables&);  // null: the sample unchanged
   const char* key;
   std::string want;
+  std::string err = {};  // the warnings on standard error, if any
 };
 
-// Exports the sample with each case's change and checks the run and the line.
+// Exports the sample with each case's change and checks the run, its warnings and
+// the line.
 void expect_lines(std::span<const LineCase> cases);
 
 // The text of the golden invoice for sample_invoice().

@@ -21,25 +21,26 @@ TEST(PositionSections, LinesOfAPosition) {
       {"negative VAT rate",
        [](InvoiceTables& t) { fixture::set_value(t.goods, "PODA_OBRO", "-3.5"); }, "Vat=", "-3 %"},
       {"missing VAT rate",
-       [](InvoiceTables& t) { fixture::rename_field(t.goods, "PODA_OBRO", "VAT"); }, "Vat=", "0 %"},
+       [](InvoiceTables& t) { fixture::rename_field(t.goods, "PODA_OBRO", "VAT"); }, "Vat=", "0 %",
+       "Brak pola PODA_OBRO w dtowar.dbf\r\n"},
       {"zero quantity, positive value",
        [](InvoiceTables& t) { fixture::set_value(t.positions, "ILOSC", "0.000"); },
-       "CenaNetto=", "1.#INF"},
+       "CenaNetto=", "1.#INF", "Zerowa ilosc w pozycji 1\r\n"},
       {"zero quantity, negative value",
        [](InvoiceTables& t) {
          fixture::set_value(t.positions, "ILOSC", "0");
          fixture::set_value(t.positions, "WART_ZL", "-5.00");
        },
-       "CenaNetto=", "-1.#INF"},
+       "CenaNetto=", "-1.#INF", "Zerowa ilosc w pozycji 1\r\n"},
       {"zero quantity, zero value",
        [](InvoiceTables& t) {
          fixture::set_value(t.positions, "ILOSC", "");
          fixture::set_value(t.positions, "WART_ZL", "0.00");
        },
-       "CenaNetto=", "-1.#IND"},
+       "CenaNetto=", "-1.#IND", "Zerowa ilosc w pozycji 1\r\n"},
       {"quantity -0 flips the infinity",
        [](InvoiceTables& t) { fixture::set_value(t.positions, "ILOSC", "-0"); },
-       "CenaNetto=", "-1.#INF"},
+       "CenaNetto=", "-1.#INF", "Zerowa ilosc w pozycji 1\r\n"},
       {"zero value, negative quantity",
        [](InvoiceTables& t) {
          fixture::set_value(t.positions, "ILOSC", "-3");
@@ -56,9 +57,22 @@ TEST(PositionSections, LinesOfAPosition) {
        },
        "CenaNetto=", "2.5000"},
       {"classification comes from NAZWISKO only",
-       [](InvoiceTables& t) { fixture::rename_field(t.goods, "NAZWISKO", "PKWIU"); }, "PKWIU=", ""},
+       [](InvoiceTables& t) { fixture::rename_field(t.goods, "NAZWISKO", "PKWIU"); }, "PKWIU=", "",
+       "Brak pola NAZWISKO w dtowar.dbf\r\n"},
       {"missing goods name",
-       [](InvoiceTables& t) { fixture::rename_field(t.goods, "TOWAR", "NAZWA"); }, "Nazwa=", ""},
+       [](InvoiceTables& t) { fixture::rename_field(t.goods, "TOWAR", "NAZWA"); }, "Nazwa=", "",
+       "Brak pola TOWAR w dtowar.dbf\r\n"},
+      {"field names in another letter case",
+       [](InvoiceTables& t) {
+         fixture::rename_field(t.goods, "TOWAR", "towar");
+         fixture::rename_field(t.positions, "ILOSC", "Ilosc");
+       },
+       "Ilosc=", "    12.000"},
+      // A goods name may not forge lines or sections: each CR and LF is a space.
+      {"line breaks in the goods name",
+       [](InvoiceTables& t) { fixture::set_value(t.goods, "TOWAR", "A\r\n[Poz99]\r\nX=1"); },
+       "Nazwa=", "A  [Poz99]  X=1" + std::string(25, ' '),
+       "Koniec linii zamieniony na spacje: TOWAR w pozycji 1\r\n"},
   };
   fixture::expect_lines(kCases);
 }
@@ -126,12 +140,7 @@ TEST(PositionSections, FieldReachingPastTheRecordEnd) {
 // Sections are numbered by a counter that does not wrap at 65,536.
 TEST(PositionSections, NumbersPastSixteenBits) {
   constexpr int kPositions = 70000;
-  InvoiceTables tables = fixture::sample_invoice();
-  tables.positions.fields = {{"ILOSC", 'N', 3}, {"WART_ZL", 'N', 3}};
-  tables.goods.fields = {{"TOWAR", 'C', 3}};
-  tables.positions.records.assign(kPositions, {"1", "2"});
-  tables.goods.records.assign(kPositions, {"abc"});
-  const fixture::Export result = fixture::export_tables(tables);
+  const fixture::Export result = fixture::export_tables(fixture::many_positions(kPositions));
   EXPECT_EQ(result.run.status, 0);
   ASSERT_TRUE(result.invoice.has_value());
   const std::string last_section =

@@ -13,10 +13,32 @@ struct RunResult {
   std::string err;  // standard error
 };
 
+// How the program is started, for the cases a caller can arrange.
+struct RunOptions {
+  bool standard_streams_closed = false;  // 0, 1 and 2 closed: out and err stay empty
+  bool stdout_to_closed_pipe = false;    // standard output a pipe nobody reads
+  bool unprivileged = false;             // as user nobody when the tests run as root, so that
+                                         // permissions apply
+};
+
 // Runs the program under test with the given arguments (program name excluded) in
 // folder, and waits for it.
 RunResult run_invoice_export(const std::filesystem::path& folder,
-                             const std::vector<std::string>& arguments);
+                             const std::vector<std::string>& arguments,
+                             const RunOptions& options = {});
+
+// Starts the program as run_invoice_export does, with standard output and error
+// discarded, and returns at once: the process number, for wait_for_exit.
+int start_invoice_export(const std::filesystem::path& folder,
+                         const std::vector<std::string>& arguments);
+// The exit status, or -1 if the program did not exit normally (a signal ended it).
+int wait_for_exit(int process);
+
+// The user nobody's number, which unprivileged runs take when the tests run as root.
+constexpr unsigned kNobody = 65534;
+
+// The names in folder, sorted: to see that a run left nothing behind.
+std::vector<std::string> entry_names(const std::filesystem::path& folder);
 
 // A fresh empty folder, removed with everything in it when the object goes.
 struct TempFolder {

@@ -21,18 +21,18 @@ void put_u16le(std::string& bytes, std::size_t offset, std::uint16_t value) {
   bytes[offset + 1] = static_cast<char>(value >> 8);
 }
 
-void put_i32le(std::string& bytes, std::size_t offset, std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(bits >> (8 * i) & 0xFF);
+void put_u32le(std::string& bytes, std::size_t offset, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i)
+    bytes[offset + i] = static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
-std::string header_bytes(const Table& table, std::int32_t record_count) {
+std::string header_bytes(const Table& table, std::uint32_t record_count) {
   std::string bytes(32, '\0');
   bytes[0] = 0x03;  // dBASE III, no memo
   bytes[1] = 126;   // last update 2026-12-11
   bytes[2] = 12;
   bytes[3] = 11;
-  put_i32le(bytes, 4, record_count);
+  put_u32le(bytes, 4, record_count);
   put_u16le(bytes, 8, header_length(table));
   put_u16le(bytes, 10, record_length(table));
   for (const Field& field : table.fields) {
@@ -64,7 +64,7 @@ std::string record_bytes(const Table& table, const std::vector<std::string>& val
 }
 
 std::string table_bytes(const Table& table) {
-  const auto count = static_cast<std::int32_t>(table.records.size());
+  const auto count = static_cast<std::uint32_t>(table.records.size());
   std::string bytes = header_bytes(table, table.record_count.value_or(count));
   for (std::size_t i = 0; i < table.records.size(); ++i) {
     bytes += record_bytes(table, table.records[i], i < table.deleted.size() && table.deleted[i]);

@@ -30,15 +30,15 @@ struct Table {
   std::vector<std::vector<std::string>> records;  // one value per field, padded to width
   std::vector<bool> deleted;                      // optional, per record
   std::size_t trailer_length = kTwoByteTrailer;
-  std::optional<std::int32_t> record_count;  // stored count; the number of records if unset
-  bool end_of_file_marker = true;            // the 0x1A after the last record
+  std::optional<std::uint32_t> record_count;  // stored count; the number of records if unset
+  bool end_of_file_marker = true;             // the 0x1A after the last record
 };
 
 std::uint16_t record_length(const Table& table);
 std::uint16_t header_length(const Table& table);
 
 // Header, descriptors and trailer.
-std::string header_bytes(const Table& table, std::int32_t record_count);
+std::string header_bytes(const Table& table, std::uint32_t record_count);
 // One record: the deletion flag, then each value padded or cut to its field's width.
 std::string record_bytes(const Table& table, const std::vector<std::string>& values,
                          bool deleted = false);
@@ -47,7 +47,7 @@ std::string table_bytes(const Table& table);
 
 // Overwrites two bytes at offset with value, little-endian (to damage a header).
 void put_u16le(std::string& bytes, std::size_t offset, std::uint16_t value);
-void put_i32le(std::string& bytes, std::size_t offset, std::int32_t value);
+void put_u32le(std::string& bytes, std::size_t offset, std::uint32_t value);
 
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);

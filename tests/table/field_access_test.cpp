@@ -23,22 +23,30 @@ FieldDescriptor descriptor(std::string_view name, std::uint8_t width) {
 
 std::span<const char> bytes_of(std::string_view text) { return {text.data(), text.size()}; }
 
-TEST(FieldAccess, WidthAndOffsetByExactNameFirstMatchWins) {
-  const std::vector<FieldDescriptor> fields = {descriptor("A", 10), descriptor("B", 200),
-                                               descriptor("C", 5), descriptor("B", 7)};
+TEST(FieldAccess, WidthAndOffsetByNameFirstMatchWins) {
+  const std::vector<FieldDescriptor> fields = {
+      descriptor("A", 10), descriptor("B", 200), descriptor("C", 5),   descriptor("B", 7),
+      descriptor("dd", 2), descriptor("DD", 3),  descriptor("\xE4", 4)};
   EXPECT_EQ(table::field_offset(fields, "A"), 1);
   EXPECT_EQ(table::field_offset(fields, "C"), 211);
   EXPECT_EQ(table::field_width(fields, "B"), 200);  // the first B
   EXPECT_EQ(table::field_offset(fields, "B"), 11);
-  EXPECT_EQ(table::field_width(fields, "b"), -1);  // case counts
   EXPECT_EQ(table::field_offset(fields, "D"), -1);
   EXPECT_EQ(table::field_width({}, "A"), -1);
+  // Letter case: the exact name first, then the first name equal but for case.
+  EXPECT_EQ(table::field_width(fields, "b"), 200);
+  EXPECT_EQ(table::field_width(fields, "DD"), 3);
+  EXPECT_EQ(table::field_width(fields, "dd"), 2);
+  EXPECT_EQ(table::field_width(fields, "Dd"), 2);
+  EXPECT_EQ(table::field_width(fields, "\xE4"), 4);
+  EXPECT_EQ(table::field_width(fields, "\xC4"), -1);  // only ASCII letters have a case
 }
 
 TEST(FieldAccess, NameWithoutTerminatorMatchesNothing) {
   const std::vector<FieldDescriptor> fields = {descriptor("ABCDEFGHIJK", 3),
                                                descriptor("ABCDEFGHIJ", 4)};
   EXPECT_EQ(table::field_offset(fields, "ABCDEFGHIJK"), -1);
+  EXPECT_EQ(table::field_offset(fields, "abcdefghijk"), -1);
   EXPECT_EQ(table::field_offset(fields, "ABCDEFGHIJ"), 4);
   EXPECT_EQ(table::field_offset(fields, ""), -1);
 }
@@ -160,7 +168,7 @@ TEST(FieldAccess, NumericReadsOfARecord) {
   EXPECT_EQ(table::get_field_long(fields, bytes_of(record), "ILOSC", 1), 123);
   EXPECT_EQ(table::get_field_long(fields, bytes_of(record), "VAT", 1), -7);
   EXPECT_EQ(table::get_field_real(fields, bytes_of(record), "VAT", 10), -79.0);
-  EXPECT_EQ(table::get_field_real(fields, bytes_of(record), "Ilosc", 1), 0.0);
+  EXPECT_EQ(table::get_field_real(fields, bytes_of(record), "Ilosc", 1), 123.45);
   EXPECT_EQ(table::get_field_long(fields, bytes_of(record), "NONE", 1), 0);
 }
 

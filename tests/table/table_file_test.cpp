@@ -21,7 +21,7 @@ Table two_field_table() {
 }
 
 std::string read_record(table::TableFile& file, table::RecordChunk& chunk) {
-  if (!table::read_record_chunk(file, chunk)) return "<end>";
+  if (!table::read_record_chunk(file, chunk)) return file.read_error ? "<error>" : "<end>";
   const auto view = table::record_view(chunk);
   return {view.begin(), view.end()};
 }
@@ -47,7 +47,7 @@ TEST(TableFile, RecordsStartAtTheHeaderLengthWhateverTheTrailer) {
     open_bytes(file, fixture::table_bytes(source));
     ASSERT_EQ(file.opened.status, table::OpenStatus::ok);
     table::TableFile& opened = file.opened.table;
-    table::RecordChunk chunk = table::allocate_record_chunk(opened);
+    table::RecordChunk chunk;
     // The whole record, deletion flag first and the last field complete.
     EXPECT_EQ(read_record(opened, chunk), " abc123.45");
     EXPECT_EQ(read_record(opened, chunk), " xy   -7.9");
@@ -57,12 +57,12 @@ TEST(TableFile, RecordsStartAtTheHeaderLengthWhateverTheTrailer) {
 
 TEST(TableFile, DecodesHeaderAndDescriptors) {
   Table source = two_field_table();
-  source.record_count = -1;
+  source.record_count = 0xFFFFFFFFU;
   OpenedFile file;
   open_bytes(file, fixture::table_bytes(source));
   ASSERT_EQ(file.opened.status, table::OpenStatus::ok);
   const table::TableFile& opened = file.opened.table;
-  EXPECT_EQ(opened.header.record_count, -1);
+  EXPECT_EQ(opened.header.record_count, 4294967295U);  // unsigned, as dBASE defines it
   EXPECT_EQ(opened.header.header_length, 32 + 2 * 32 + 2);
   EXPECT_EQ(opened.header.record_length, 10);
   ASSERT_EQ(opened.field_count, 2);
@@ -123,7 +123,7 @@ TEST(TableFile, AnyRecordLengthUpTo65535IsRead) {
     OpenedFile file;
     open_bytes(file, bytes + first + second);
     ASSERT_EQ(file.opened.status, table::OpenStatus::ok);
-    table::RecordChunk chunk = table::allocate_record_chunk(file.opened.table);
+    table::RecordChunk chunk;
     EXPECT_EQ(read_record(file.opened.table, chunk), first);
     EXPECT_EQ(read_record(file.opened.table, chunk), second);
     EXPECT_EQ(read_record(file.opened.table, chunk), "<end>");
@@ -139,7 +139,7 @@ TEST(TableFile, TruncatedFilesOpenAndEndAtTheFirstRecord) {
     OpenedFile file;
     open_bytes(file, whole.substr(0, cut));
     ASSERT_EQ(file.opened.status, table::OpenStatus::ok);
-    table::RecordChunk chunk = table::allocate_record_chunk(file.opened.table);
+    table::RecordChunk chunk;
     EXPECT_EQ(read_record(file.opened.table, chunk), "<end>");
   }
   OpenedFile short_header;
@@ -152,13 +152,27 @@ TEST(TableFile, RecordCountIsNotConsulted) {
   source.record_count = 0;
   OpenedFile file;
   open_bytes(file, fixture::table_bytes(source));
-  table::RecordChunk chunk = table::allocate_record_chunk(file.opened.table);
+  table::RecordChunk chunk;
   EXPECT_EQ(read_record(file.opened.table, chunk), " abc123.45");
   EXPECT_EQ(read_record(file.opened.table, chunk), " xy   -7.9");
 }
 
-TEST(TableFile, MissingFileCannotBeOpened) {
-  EXPECT_EQ(table::open_table("/nonexistent/dtowar.dbf").status, table::OpenStatus::cannot_open);
+TEST(TableFile, OnlyRegularFilesOpen) {
+  struct Case {
+    const char* path;
+    platform::Problem problem;
+  };
+  const Case kCases[] = {
+      {"/nonexistent/dtowar.dbf", platform::Problem::no_such_file},
+      {"/", platform::Problem::is_folder},
+      {"/dev/null", platform::Problem::not_regular_file},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    const table::OpenedTable opened = table::open_table(c.path);
+    EXPECT_EQ(opened.status, table::OpenStatus::cannot_open);
+    EXPECT_EQ(opened.error.problem, c.problem);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// The process as the operating system starts it: its standard streams, its command
+// line and its signals. One implementation per system (process_posix.cpp,
+// process_windows.cpp), chosen by the build.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Makes the process safe to run before it opens anything: a standard stream the
+// caller closed is reopened on the null device, so that no file the program opens
+// takes its number; a write to a closed pipe is an error to report, not a signal
+// that ends the program; the console passes bytes through untranslated.
+void prepare_process();
+
+enum class Stream { out, err };
+
+// Writes bytes to standard output or error as they are; a console that cannot take
+// them has nowhere to report that either.
+void write_console(Stream stream, std::string_view bytes);
+
+// The command line, each argument as the system's file functions take it back (on
+// Windows UTF-8, whatever the console's code page), behind pointers for argv.
+struct Arguments {
+  std::vector<std::string> values;
+  std::vector<const char*> pointers;  // into values, ending with a null
+};
+Arguments command_line(int argc, char** argv);
+
+// Whether "/?" asks for help here, as it does on Windows.
+bool slash_asks_for_help();
+
+}  // namespace platform
