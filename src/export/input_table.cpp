@@ -2,6 +2,7 @@
 // failure gets.
 #include "export/input_table.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@ bool open_input_table(InputTable& input, const char* name, const InvoiceOutput& 
       if (same_name_ignoring_case(entry, name)) matches.push_back(std::move(entry));
     }
     if (matches.size() > 1) {
+      std::sort(matches.begin(), matches.end());  // the folder's order is no order
       report_ambiguous_table(name, matches);
       return false;
     }

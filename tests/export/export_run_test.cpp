@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -272,6 +273,35 @@ TEST(ExportRun, ReasonsATableCannotBeOpened) {
     EXPECT_EQ(run.err, "Niemozliwe otwarcie dtowar.dbf: " + std::string(c.reason) + "\r\n");
     EXPECT_FALSE(std::filesystem::exists(folder.path / "faktura.txt"));
   }
+}
+
+// Tables as DOS and Windows programs leave them: found in any letter case, unless two
+// files would both fit.
+TEST(ExportRun, TableNamesInAnyLetterCase) {
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  for (const char* name : {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"}) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::filesystem::rename(folder.path / name, folder.path / upper);
+  }
+  const fixture::RunResult run = fixture::run_invoice_export(folder.path, {"faktura.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), fixture::golden_invoice());
+
+  // The exact name wins over other spellings; two other spellings are ambiguous.
+  fixture::write_file(folder.path / "dtowar.dbf", "");
+  EXPECT_EQ(fixture::run_invoice_export(folder.path, {"faktura.txt"}).err,
+            "Uszkodzony naglowek dtowar.dbf\r\n");
+  std::filesystem::rename(folder.path / "dtowar.dbf", folder.path / "Dtowar.dbf");
+  std::filesystem::remove(folder.path / "faktura.txt");
+  const fixture::RunResult ambiguous = fixture::run_invoice_export(folder.path, {"faktura.txt"});
+  EXPECT_EQ(ambiguous.status, 1);
+  EXPECT_EQ(ambiguous.out, "Niemozliwe otwarcie dtowar.dbf\r\n");
+  EXPECT_EQ(ambiguous.err,
+            "Niemozliwe otwarcie dtowar.dbf: niejednoznaczna nazwa (DTOWAR.DBF, Dtowar.dbf)\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "faktura.txt"));
 }
 
 // Naming a table as the output would replace it, or read the invoice as a table.
