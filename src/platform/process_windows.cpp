@@ -1,0 +1,49 @@
+// The process on Windows: the command line read as UTF-16 and handed on as UTF-8, so
+// that no name is squeezed through the ANSI code page, and console bytes written
+// with WriteFile, which translates nothing.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "platform/process.hpp"
+#include "platform/text_windows.hpp"
+
+namespace platform {
+
+void prepare_process() {
+  // No "insert a disk" or "file system error" boxes: a scheduled task has nobody to
+  // click them, and every failure is reported by the program itself.
+  (void)SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+void write_console(Stream stream, std::string_view bytes) {
+  const HANDLE console = GetStdHandle(stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (console == nullptr || console == INVALID_HANDLE_VALUE) return;
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const auto count = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
+    if (WriteFile(console, bytes.data(), count, &written, nullptr) == 0 || written == 0) return;
+    bytes.remove_prefix(written);
+  }
+}
+
+Arguments command_line(int argc, char** argv) {
+  Arguments arguments;
+  int count = 0;
+  LPWSTR* const wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    for (int i = 0; i < argc; ++i) arguments.values.emplace_back(argv[i]);
+  } else {
+    for (int i = 0; i < count; ++i) arguments.values.push_back(to_utf8(wide[i]));
+    (void)LocalFree(static_cast<HLOCAL>(wide));
+  }
+  for (const std::string& value : arguments.values) arguments.pointers.push_back(value.c_str());
+  arguments.pointers.push_back(nullptr);
+  return arguments;
+}
+
+bool slash_asks_for_help() { return true; }
+
+}  // namespace platform
