@@ -14,26 +14,6 @@
 
 namespace fixture {
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "invoice-export-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
-}
-
-std::vector<std::string> entry_names(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 namespace {
 
 // The command line: the program under test, under its wrapper if any.
@@ -90,6 +70,11 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
 }
 
 }  // namespace
+
+bool program_is_windows() {
+  const char* program = std::getenv("INVOICE_EXPORT_PROGRAM");
+  return program != nullptr && std::string_view(program).ends_with(".exe");
+}
 
 RunResult run_invoice_export(const std::filesystem::path& folder,
                              const std::vector<std::string>& arguments, const RunOptions& options) {

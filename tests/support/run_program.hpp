@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.hpp"
+
 namespace fixture {
 
 struct RunResult {
@@ -34,19 +36,12 @@ int start_invoice_export(const std::filesystem::path& folder,
 // The exit status, or -1 if the program did not exit normally (a signal ended it).
 int wait_for_exit(int process);
 
+// True when the program under test is the Windows build (run under Wine): cases
+// built on Unix alone (devices, modes, dangling links, the system's own words for an
+// error, names that differ only in letter case) do not apply to it.
+bool program_is_windows();
+
 // The user nobody's number, which unprivileged runs take when the tests run as root.
 constexpr unsigned kNobody = 65534;
-
-// The names in folder, sorted: to see that a run left nothing behind.
-std::vector<std::string> entry_names(const std::filesystem::path& folder);
-
-// A fresh empty folder, removed with everything in it when the object goes.
-struct TempFolder {
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::filesystem::path path;
-};
 
 }  // namespace fixture

@@ -43,7 +43,10 @@ double strtod_reference(std::string text) {
   for (char& c : text) {
     if (c == 'd' || c == 'D') c = 'e';
   }
-  return std::strtod(text.c_str(), nullptr);
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  // A text with no number in it reads as 0; some C libraries give -0 for a lone sign.
+  return end == text.c_str() ? 0.0 : value;
 }
 
 // A prefix only strtod reads: infinity, not-a-number or a hexadecimal number.

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "run_program.hpp"
 #include "table_builder.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -34,7 +34,7 @@ struct OpenedFile {
 void open_bytes(OpenedFile& file, std::string_view bytes) {
   const auto path = file.folder.path / "t.dbf";
   fixture::write_file(path, bytes);
-  file.opened = table::open_table(path.c_str());
+  file.opened = table::open_table(path.string().c_str());
 }
 
 TEST(TableFile, RecordsStartAtTheHeaderLengthWhateverTheTrailer) {
@@ -162,9 +162,13 @@ TEST(TableFile, OnlyRegularFilesOpen) {
     const char* path;
     platform::Problem problem;
   };
+  const fixture::TempFolder folder;
+  const std::string missing = (folder.path / "dtowar.dbf").string();
+  const std::string a_folder = folder.path.string();
+  // Under Wine /dev/null is the Unix device as well.
   const Case kCases[] = {
-      {"/nonexistent/dtowar.dbf", platform::Problem::no_such_file},
-      {"/", platform::Problem::is_folder},
+      {missing.c_str(), platform::Problem::no_such_file},
+      {a_folder.c_str(), platform::Problem::is_folder},
       {"/dev/null", platform::Problem::not_regular_file},
   };
   for (const Case& c : kCases) {

@@ -1,0 +1,22 @@
+// Scratch folders for the tests, on any system.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+// A fresh empty folder, removed with everything in it when the object goes.
+struct TempFolder {
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::filesystem::path path;
+};
+
+// The names in folder, sorted: to see that a run left nothing behind.
+std::vector<std::string> entry_names(const std::filesystem::path& folder);
+
+}  // namespace fixture
