@@ -10,7 +10,8 @@ BENCH_DATA := build/bench/data
 
 PREFIX ?= /usr/local
 
-.PHONY: all release test demo install package fuzz bench lint deps clean
+.PHONY: all release test demo install package fuzz bench lint deps clean windows test-windows \
+  package-windows
 
 all: release
 
@@ -41,6 +42,27 @@ install: release
 # A Debian package in build/release, installed with dpkg -i.
 package: release
 	cd build/release && cpack -G DEB
+
+# The Windows program, cross-compiled with mingw-w64: build/windows/invoice-export.exe.
+windows:
+	scripts/install-deps windows
+	cmake --preset windows
+	cmake --build --preset windows --parallel $(JOBS)
+
+# The Windows program's tests under Wine: the unit tests and the Windows-only
+# end-to-end tests (cross-compiled), then the end-to-end tests against the .exe.
+test-windows: windows
+	scripts/install-deps windows test
+	cmake --preset windows-test
+	cmake --build --preset windows-test --parallel $(JOBS)
+	cmake --preset sanitize
+	cmake --build --preset sanitize --parallel $(JOBS) --target program_tests
+	scripts/test-windows
+
+# A zip for Windows users: build/windows/invoice-export-<version>-win64.zip with the
+# program, the README, the format reference, the manual and an example batch file.
+package-windows: windows
+	cd build/windows && cpack -G ZIP
 
 # Runs the libFuzzer target for FUZZ_SECONDS, starting from seeds made of the sample
 # and writer tables plus whatever earlier runs kept in build/fuzz/corpus. A crash,
@@ -79,7 +101,7 @@ lint:
 # Installs what building, testing, fuzzing and benchmarking need, when it is missing
 # (Debian, as root).
 deps:
-	scripts/install-deps test fuzz bench lint
+	scripts/install-deps test fuzz bench lint windows
 
 clean:
 	rm -rf build

@@ -139,6 +139,20 @@ Error open_in_place(const std::wstring& path, OutputFile& output) {
   return {};
 }
 
+// Replacing a file that another program holds open without sharing its deletion fails
+// as "access denied", as a real lack of permission does; asking to open it for deletion
+// with every sharing allowed tells the two apart.
+bool held_by_another_program(const std::wstring& path) {
+  const HANDLE handle =
+      CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 }  // namespace
 
 std::string system_words(int code) {
@@ -345,7 +359,9 @@ Error commit_output(OutputFile& output) {
       const DWORD code = GetLastError();
       const bool briefly_held = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
       if (!briefly_held || attempt + 1 == kRenameAttempts) {
-        error = error_from(code);
+        error = code == ERROR_ACCESS_DENIED && held_by_another_program(to)
+                    ? Error{Problem::in_use, static_cast<int>(code)}
+                    : error_from(code);
         break;
       }
       Sleep(kRenamePauseMilliseconds);

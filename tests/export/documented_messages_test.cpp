@@ -45,6 +45,7 @@ struct Scenario {
   std::map<std::string, std::string> placeholders;
   std::string line_end = "\r\n";
   int status = 1;
+  bool unix_only = false;
 };
 
 // A run that gives each documented message, by the message's text in the README.
@@ -102,7 +103,10 @@ const std::map<std::string, Scenario>& scenarios() {
           std::filesystem::create_symlink("/proc/self/mem", f / "dtowar.dbf");
         },
         {"faktura.txt"},
-        {{"<table>", "dtowar.dbf"}, {"<reason>", "Input/output error"}}}},
+        {{"<table>", "dtowar.dbf"}, {"<reason>", "Input/output error"}},
+        "\r\n",
+        1,
+        true}},
       {"Blad zapisu <file>: <reason>",
        {nullptr, {"/dev/full"}, {{"<file>", "/dev/full"}, {"<reason>", "brak miejsca na dysku"}}}},
       {"Brak pola <field> w <table>",
@@ -150,6 +154,7 @@ TEST(DocumentedMessages, EveryDocumentedMessageIsWhatTheProgramPrints) {
     const auto found = scenarios().find(message.text);
     ASSERT_NE(found, scenarios().end()) << "no run produces this documented message";
     const Scenario& scenario = found->second;
+    if (scenario.unix_only && fixture::program_is_windows()) continue;
 
     std::string expected = message.text;
     for (const auto& [placeholder, value] : scenario.placeholders) {

@@ -112,6 +112,8 @@ TEST(ExportRun, CommandLineAndOutputFailures) {
   const std::vector<std::string> before = fixture::entry_names(folder.path);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.out + c.err);
+    // Windows words a name too long otherwise.
+    if (fixture::program_is_windows() && c.err.ends_with("File name too long\r\n")) continue;
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, c.arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, c.out);
@@ -289,6 +291,8 @@ TEST(ExportRun, TableNamesInAnyLetterCase) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), fixture::golden_invoice());
+  // Windows keeps one file for every letter case of a name.
+  if (fixture::program_is_windows()) return;
 
   // The exact name wins over other spellings; two other spellings are ambiguous.
   fixture::write_file(folder.path / "dtowar.dbf", "");
@@ -311,6 +315,7 @@ TEST(ExportRun, RefusesToOverwriteAnInputTable) {
     const char* output;
     void (*prepare)(const Folder& folder);
     const char* table;
+    bool unix_only = false;  // a link Windows programs do not make
   };
   const Case kCases[] = {
       {"dfaktura.dbf", nullptr, "dfaktura.dbf"},
@@ -341,10 +346,11 @@ TEST(ExportRun, RefusesToOverwriteAnInputTable) {
          std::filesystem::remove(f / "dtowar.dbf");
          std::filesystem::create_symlink("dtowar.dbf", f / "link.txt");
        },
-       "dtowar.dbf"},
+       "dtowar.dbf", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.output);
+    if (c.unix_only && fixture::program_is_windows()) continue;
     fixture::TempFolder folder;
     fixture::write_tables(folder.path, fixture::sample_invoice());
     if (c.prepare != nullptr) c.prepare(folder.path);

@@ -1,0 +1,238 @@
+// The Windows program as Windows users run it: console bytes without translation,
+// /? and NUL, output names beyond the ANSI code page, every spelling of a table,
+// and tables or invoices that another program holds open.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table_builder.hpp"
+#include "temp_folder.hpp"
+
+namespace {
+
+using std::filesystem::path;
+
+struct ProgramRun {
+  DWORD status = 0;
+  std::string out;
+  std::string err;
+};
+
+// The program under test: INVOICE_EXPORT_PROGRAM in the environment, else this build's.
+std::wstring program() {
+  if (const wchar_t* chosen = _wgetenv(L"INVOICE_EXPORT_PROGRAM")) return chosen;
+  return path(INVOICE_EXPORT_PROGRAM).make_preferred().wstring();
+}
+
+// Closes a handle when it goes.
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+Handle open_capture(const path& file) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("capture file");
+  return Handle(handle);
+}
+
+// Runs a command line in folder, standard output and error captured as bytes in files.
+ProgramRun run_command(const path& folder, const wchar_t* executable, std::wstring command) {
+  fixture::TempFolder capture;
+  ProgramRun run;
+  {
+    const Handle out = open_capture(capture.path / "out");
+    const Handle err = open_capture(capture.path / "err");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = out.get();
+    startup.hStdError = err.get();
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(executable, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        folder.c_str(), &startup, &process)) {
+      throw std::runtime_error("CreateProcessW failed");
+    }
+    const Handle process_handle(process.hProcess);
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &run.status);
+  }
+  run.out = fixture::read_file(capture.path / "out");
+  run.err = fixture::read_file(capture.path / "err");
+  return run;
+}
+
+// Runs the program in folder with the command line tail given as typed (quoted as
+// cmd.exe would pass it).
+ProgramRun run_in(const path& folder, const std::wstring& arguments) {
+  const std::wstring executable = program();
+  return run_command(folder, executable.c_str(), L"\"" + executable + L"\" " + arguments);
+}
+
+// A folder holding the sample tables.
+struct SampleFolder {
+  SampleFolder() {
+    for (const char* table : {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"}) {
+      std::filesystem::copy_file(path(EXAMPLES_FOLDER) / table, folder.path / table);
+    }
+  }
+  std::string sample_invoice() const {
+    return fixture::read_file(path(EXAMPLES_FOLDER) / "faktura.txt");
+  }
+  fixture::TempFolder folder;
+};
+
+// Holds a file open as another program would, sharing only what share allows.
+Handle hold_open(const path& file, DWORD share) {
+  HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("hold_open");
+  return Handle(handle);
+}
+
+// UTF-8 bytes of a wide string, as the program names files in its messages.
+std::string utf8(std::wstring_view text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                      nullptr, nullptr);
+  return bytes;
+}
+
+// The console gets the bytes the Linux program writes: CR LF once, the Mazovia byte
+// 0x9E as it is; /? answers as --help does and touches nothing.
+TEST(WindowsProgram, ConsoleBytesAndOptions) {
+  SampleFolder sample;
+  const ProgramRun missing = run_in(sample.folder.path, L"");
+  EXPECT_EQ(missing.status, 1u);
+  EXPECT_EQ(missing.out,
+            "Brak parametru - nazwa pliku wyj\x9e"
+            "ciowego");
+  EXPECT_EQ(missing.err, "");
+
+  const ProgramRun help = run_in(sample.folder.path, L"--help");
+  const ProgramRun slash = run_in(sample.folder.path, L"/?");
+  EXPECT_EQ(help.status, 0u);
+  EXPECT_EQ(slash.status, 0u);
+  EXPECT_EQ(slash.out, help.out);
+  EXPECT_NE(help.out.find("Uzycie: invoice-export PLIK\r\n"), std::string::npos);
+  EXPECT_EQ(help.out.find("\r\r"), std::string::npos);
+  const ProgramRun version = run_in(sample.folder.path, L"--version");
+  EXPECT_EQ(version.status, 0u);
+  EXPECT_EQ(version.out.rfind("invoice-export ", 0), 0u);
+  EXPECT_EQ(fixture::entry_names(sample.folder.path).size(), 3u);
+}
+
+// Names beyond the ANSI code page reach the file system as typed, and messages name
+// them in UTF-8 as the Linux program does; NUL takes the invoice in place.
+TEST(WindowsProgram, OutputNamesAsTyped) {
+  SampleFolder sample;
+  const std::wstring name = L"faktura-\u017Ar\u00F3d\u0142o-\u03B1.txt";
+  const ProgramRun unicode = run_in(sample.folder.path, L"\"" + name + L"\"");
+  EXPECT_EQ(unicode.status, 0u);
+  EXPECT_EQ(unicode.err, "");
+  EXPECT_EQ(fixture::read_file(sample.folder.path / name), sample.sample_invoice());
+
+  std::filesystem::create_directory(sample.folder.path / L"podfolder");
+  const std::wstring nested = L"podfolder\\..\\podfolder\\" + name;
+  EXPECT_EQ(run_in(sample.folder.path, L"\"" + nested + L"\"").status, 0u);
+  EXPECT_EQ(fixture::read_file(sample.folder.path / L"podfolder" / name), sample.sample_invoice());
+
+  const std::wstring absent = L"brak-\u0105\\" + name;
+  const ProgramRun missing_folder = run_in(sample.folder.path, L"\"" + absent + L"\"");
+  EXPECT_EQ(missing_folder.status, 1u);
+  EXPECT_EQ(missing_folder.out, "Niemozliwe otwarcie " + utf8(absent) + "\r\n");
+  EXPECT_EQ(missing_folder.err, "Niemozliwe otwarcie " + utf8(absent) + ": brak folderu\r\n");
+
+  const ProgramRun null_device = run_in(sample.folder.path, L"NUL");
+  EXPECT_EQ(null_device.status, 0u);
+  EXPECT_EQ(null_device.err, "");
+  EXPECT_EQ(fixture::entry_names(sample.folder.path).size(), 5u);  // tables, name, podfolder
+}
+
+// Every spelling that Windows resolves to a table is refused and leaves it as it was.
+TEST(WindowsProgram, EverySpellingOfATableIsRefused) {
+  SampleFolder sample;
+  std::filesystem::create_directory(sample.folder.path / "sub");
+  const std::wstring absolute = (sample.folder.path / "dtowar.dbf").wstring();
+  const std::string goods = fixture::read_file(sample.folder.path / "dtowar.dbf");
+  for (const std::wstring& spelling :
+       {std::wstring(L"DTOWAR.DBF"), std::wstring(L".\\dtowar.dbf"),
+        std::wstring(L"sub\\..\\dtowar.dbf"), std::wstring(L"./DTowar.dbf"), absolute,
+        std::wstring(L"dtowar.dbf.")}) {
+    SCOPED_TRACE(utf8(spelling));
+    const ProgramRun run = run_in(sample.folder.path, L"\"" + spelling + L"\"");
+    EXPECT_EQ(run.status, 1u);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Plik wyjsciowy " + utf8(spelling) + " to tabela dtowar.dbf\r\n");
+    EXPECT_EQ(fixture::read_file(sample.folder.path / "dtowar.dbf"), goods);
+  }
+}
+
+// A table that the sales program holds without sharing cannot be read: the run says
+// so. An invoice file that the importing program holds open keeps the earlier invoice
+// whole and leaves nothing behind.
+TEST(WindowsProgram, FilesHeldByAnotherProgram) {
+  SampleFolder sample;
+  {
+    const Handle locked = hold_open(sample.folder.path / "dtowar.dbf", 0);
+    const ProgramRun run = run_in(sample.folder.path, L"faktura.txt");
+    EXPECT_EQ(run.status, 1u);
+    EXPECT_EQ(run.out, "Niemozliwe otwarcie dtowar.dbf\r\n");
+    EXPECT_EQ(run.err, "Niemozliwe otwarcie dtowar.dbf: plik uzywany przez inny program\r\n");
+    EXPECT_FALSE(std::filesystem::exists(sample.folder.path / "faktura.txt"));
+  }
+
+  fixture::write_file(sample.folder.path / "faktura.txt", "earlier invoice\r\n");
+  {
+    const Handle reading = hold_open(sample.folder.path / "faktura.txt", FILE_SHARE_READ);
+    const ProgramRun run = run_in(sample.folder.path, L"faktura.txt");
+    EXPECT_EQ(run.status, 1u);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Blad zapisu faktura.txt: plik uzywany przez inny program\r\n");
+  }
+  EXPECT_EQ(fixture::read_file(sample.folder.path / "faktura.txt"), "earlier invoice\r\n");
+  EXPECT_EQ(fixture::entry_names(sample.folder.path).size(), 4u);
+
+  // Once the file is free, the invoice replaces it whole.
+  EXPECT_EQ(run_in(sample.folder.path, L"faktura.txt").status, 0u);
+  EXPECT_EQ(fixture::read_file(sample.folder.path / "faktura.txt"), sample.sample_invoice());
+}
+
+// The example batch file, beside the program as the zip unpacks it, exports the
+// tables of the folder it is given and passes the exit status on.
+TEST(WindowsProgram, ExampleBatchFile) {
+  SampleFolder sample;
+  fixture::TempFolder installed;
+  std::filesystem::copy_file(path(program()), installed.path / "invoice-export.exe");
+  std::filesystem::copy_file(path(EXAMPLES_FOLDER) / "export-invoice.bat",
+                             installed.path / "export-invoice.bat");
+  const auto run_batch = [&](const path& tables, const path& invoice) {
+    // cmd /c takes the whole line between an outer pair of quotes.
+    const std::wstring command = L"cmd.exe /c \"\"" +
+                                 (installed.path / "export-invoice.bat").wstring() + L"\" \"" +
+                                 tables.wstring() + L"\" \"" + invoice.wstring() + L"\"\"";
+    return run_command(installed.path, nullptr, command);
+  };
+  const path invoice = installed.path / "faktura.txt";
+  EXPECT_EQ(run_batch(sample.folder.path, invoice).status, 0u);
+  EXPECT_EQ(fixture::read_file(invoice), sample.sample_invoice());
+
+  std::filesystem::remove(invoice);
+  const ProgramRun failed = run_batch(installed.path, invoice);
+  EXPECT_EQ(failed.status, 1u);
+  EXPECT_NE(failed.out.find("Niemozliwe otwarcie dfaktura.dbf\r\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(invoice));
+}
+
+}  // namespace
