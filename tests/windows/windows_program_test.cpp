@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -233,6 +234,53 @@ TEST(WindowsProgram, ExampleBatchFile) {
   EXPECT_EQ(failed.status, 1u);
   EXPECT_NE(failed.out.find("Niemozliwe otwarcie dfaktura.dbf\r\n"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(invoice));
+}
+
+// The sample table with its records repeated until it holds count of them.
+std::string repeated_records(const path& table, std::uint32_t count) {
+  const std::string bytes = fixture::read_file(table);
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes.at(at)); };
+  const std::size_t stored = byte(4) | byte(5) << 8U | byte(6) << 16U | byte(7) << 24U;
+  const std::size_t header_length = byte(8) | byte(9) << 8U;
+  const std::size_t record_length = byte(10) | byte(11) << 8U;
+  std::string repeated = bytes.substr(0, header_length);
+  fixture::put_u32le(repeated, 4, count);
+  repeated.reserve(header_length + count * record_length + 1);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    repeated.append(bytes, header_length + (i % stored) * record_length, record_length);
+  }
+  repeated += '\x1a';
+  return repeated;
+}
+
+// A run ended outright (Task Manager, TerminateProcess) can remove nothing itself:
+// the temporary invoice goes because it is marked to be deleted when closed.
+TEST(WindowsProgram, RunEndedOutrightLeavesNothingBehind) {
+  SampleFolder sample;
+  for (const char* table : {"dpozycja.dbf", "dtowar.dbf"}) {
+    fixture::write_file(sample.folder.path / table,
+                        repeated_records(path(EXAMPLES_FOLDER) / table, 1000000));
+  }
+  fixture::TempFolder exchange;
+  const path invoice = exchange.path / "faktura.txt";
+  fixture::write_file(invoice, "earlier invoice\r\n");
+
+  const std::wstring executable = program();
+  std::wstring command = L"\"" + executable + L"\" \"" + invoice.wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(executable.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                             nullptr, sample.folder.path.c_str(), &startup, &process));
+  const Handle process_handle(process.hProcess);
+  CloseHandle(process.hThread);
+  // Wait for the temporary file, then end the run while it writes.
+  for (int i = 0; i < 30000 && fixture::entry_names(exchange.path).size() < 2; ++i) Sleep(1);
+  ASSERT_EQ(fixture::entry_names(exchange.path).size(), 2u) << "the run never started writing";
+  TerminateProcess(process.hProcess, 9);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  EXPECT_EQ(fixture::entry_names(exchange.path), std::vector<std::string>{"faktura.txt"});
+  EXPECT_EQ(fixture::read_file(invoice), "earlier invoice\r\n");
 }
 
 }  // namespace
