@@ -14,7 +14,9 @@ PREFIX ?= /usr/local
 
 all: release
 
+# The optimised, statically linked program at build/release/invoice-export.
 release:
+	scripts/install-deps release
 	cmake --preset release
 	cmake --build --preset release --parallel $(JOBS)
 
@@ -79,7 +81,7 @@ lint:
 # Installs what building, testing, fuzzing and benchmarking need, when it is missing
 # (Debian, as root).
 deps:
-	scripts/install-deps test fuzz bench lint
+	scripts/install-deps release test fuzz bench lint
 
 clean:
 	rm -rf build
