@@ -78,7 +78,8 @@ struct PendingTemporary {
   std::atomic<int> folder{-1};
   std::array<char, 64> name{};
 };
-PendingTemporary pending;
+// A signal handler reaches only what is global.
+PendingTemporary pending;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 constexpr std::array kCleanupSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void remove_temporary_and_die(int signal_number) {
@@ -100,6 +101,8 @@ struct HeldSignals {
   ~HeldSignals() { (void)sigprocmask(SIG_SETMASK, &previous, nullptr); }
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
+  HeldSignals(HeldSignals&&) = delete;
+  HeldSignals& operator=(HeldSignals&&) = delete;
   sigset_t previous{};
 };
 
