@@ -15,7 +15,9 @@ PREFIX ?= /usr/local
 
 all: release
 
+# The optimised, statically linked program at build/release/invoice-export.
 release:
+	scripts/install-deps release
 	cmake --preset release
 	cmake --build --preset release --parallel $(JOBS)
 
@@ -101,7 +103,7 @@ lint:
 # Installs what building, testing, fuzzing and benchmarking need, when it is missing
 # (Debian, as root).
 deps:
-	scripts/install-deps test fuzz bench lint windows
+	scripts/install-deps release test fuzz bench lint windows
 
 clean:
 	rm -rf build

@@ -17,17 +17,39 @@ namespace fixture {
 
 namespace {
 
+// A copy of program that the user nobody can run, made once per test process. The build
+// may lie where nobody cannot reach it: a clone in root's home, which is mode 0700.
+const std::string& program_for_nobody(const std::string& program) {
+  static const TempFolder folder;
+  static const std::string copy = [&] {
+    namespace fs = std::filesystem;
+    const fs::perms anyone_runs = fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec;
+    const fs::path target = folder.path / fs::path(program).filename();
+    fs::permissions(folder.path, anyone_runs);
+    fs::copy_file(program, target);
+    fs::permissions(target, anyone_runs);
+    return target.string();
+  }();
+  return copy;
+}
+
 // The command line: the program under test, under its wrapper if any.
 // INVOICE_EXPORT_PROGRAM in the environment names another build of the program, and
 // INVOICE_EXPORT_WRAPPER a command (with its options, split at spaces) to run it under.
-std::vector<std::string> command_line(const std::vector<std::string>& arguments) {
+std::vector<std::string> command_line(const std::vector<std::string>& arguments,
+                                      const RunOptions& options = {}) {
   std::vector<std::string> argv_strings;
   if (const char* wrapper = std::getenv("INVOICE_EXPORT_WRAPPER")) {
     std::istringstream words(wrapper);
     for (std::string word; words >> word;) argv_strings.push_back(word);
   }
-  const char* program = std::getenv("INVOICE_EXPORT_PROGRAM");
-  argv_strings.push_back(program != nullptr ? program : INVOICE_EXPORT_PROGRAM);
+  const char* program_override = std::getenv("INVOICE_EXPORT_PROGRAM");
+  const std::string program =
+      program_override != nullptr ? program_override : INVOICE_EXPORT_PROGRAM;
+  const bool as_nobody = options.unprivileged && geteuid() == 0;
+  argv_strings.push_back(as_nobody ? program_for_nobody(program) : program);
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
   return argv_strings;
 }
@@ -82,7 +104,7 @@ RunResult run_invoice_export(const std::filesystem::path& folder,
   TempFolder capture;
   const std::string out_path = (capture.path / "stdout").string();
   const std::string err_path = (capture.path / "stderr").string();
-  std::vector<std::string> argv_strings = command_line(arguments);
+  std::vector<std::string> argv_strings = command_line(arguments, options);
   const std::vector<char*> argv = pointers_to(argv_strings);
 
   const pid_t child = fork();
