@@ -268,9 +268,8 @@ Error prepare_output(const char* path, OutputFile& output) {
   // The invoice is a file of its own, never a stream of another file ("x.dbf:s").
   if (name.empty() || name.find(L':') != std::wstring::npos) return error_from(ERROR_INVALID_NAME);
   std::wstring folder = full.substr(0, slash);
-  if (folder.size() == 2 && folder[1] == L':')
-    folder += L'\\';  // "C:" alone is a drive's
-                      // current folder
+  // "C:" alone would be the drive's current folder, not its root.
+  if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
 
   // The folder stays open, and may not be renamed or deleted, until the run ends.
   HANDLE folder_handle = open_to_inspect(folder, FILE_SHARE_READ | FILE_SHARE_WRITE);
