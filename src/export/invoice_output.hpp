@@ -52,23 +52,38 @@ inline void put_line(InvoiceOutput& output, std::string_view text) {
   put(output, kLineEnd);
 }
 
-inline bool has_line_break(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+// Makes room for count more bytes, writing out what the buffer holds first when they
+// would not fit, and returns where they go; count is at most the buffer's size. The
+// caller writes at most count bytes there and then hands the end of what it wrote to
+// advance_to. A whole section goes out this way with one check of the room.
+char* reserve(InvoiceOutput& output, std::size_t count);
+
+inline void advance_to(InvoiceOutput& output, const char* end) {
+  output.used = static_cast<std::size_t>(end - output.buffer.data());
 }
 
-// Appends value with every CR and LF byte as a space.
-void put_without_line_breaks(InvoiceOutput& output, std::string_view value);
+// Copies text to out, in room reserved for it, and returns the end of the copy.
+inline char* append(char* out, std::string_view text) {
+  // std::copy, unlike memcpy, may be given the null pointer of an empty text.
+  return std::copy(text.begin(), text.end(), out);
+}
 
-// Appends a value taken from a table. A CR or LF byte in it would end its line and
-// let the rest pass for lines of the file's own, so each goes out as a space, and
-// the value keeps its length. True when that happened, for the caller to warn.
-inline bool put_value(InvoiceOutput& output, std::string_view value) {
-  if (!has_line_break(value)) {
-    put(output, value);
-    return false;
-  }
-  put_without_line_breaks(output, value);
-  return true;
+struct AppendedValue {
+  char* end;
+  bool line_break_replaced;  // for the caller to warn
+};
+
+// Copies a value taken from a table to out, in room reserved for all of stored: the
+// bytes up to the first NUL, which ends a stored value. A CR or LF byte would end its
+// line and let the rest pass for lines of the file's own, so each goes out as a space,
+// and the value keeps its length.
+AppendedValue append_value(char* out, std::string_view stored);
+
+// As append_value, into the buffer. True when a line break had to become a space.
+inline bool put_value(InvoiceOutput& output, std::string_view stored) {
+  const AppendedValue appended = append_value(reserve(output, stored.size()), stored);
+  advance_to(output, appended.end);
+  return appended.line_break_replaced;
 }
 
 // Writes what is buffered, closes the file and puts it in place of the output path.

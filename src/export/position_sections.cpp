@@ -60,7 +60,7 @@ void write_position_section(InvoiceOutput& output, std::uint64_t number,
   // A text value, with a warning when a line break in it had to become a space.
   const auto put_text = [&](std::span<const char> record, table::FieldLocation field,
                             std::string_view field_name) {
-    if (put_value(output, table::field_string(record, field, table::MAX_FIELD_TEXT))) {
+    if (put_value(output, table::field_bytes(record, field, table::MAX_FIELD_TEXT))) {
       warn_line_break(field_name, number);
     }
   };

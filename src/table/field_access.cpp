@@ -232,7 +232,8 @@ std::int32_t truncate_to_long(double value) {
 
 double field_real(std::span<const char> record, FieldLocation field, std::int32_t factor) {
   if (field.offset < 0) return 0.0;
-  return text_to_number(field_string(record, field, MAX_FIELD_TEXT)) * factor;
+  // A NUL ends the number as any byte outside it does, so the bytes need no cut.
+  return text_to_number(field_bytes(record, field, MAX_FIELD_TEXT)) * factor;
 }
 
 std::int32_t field_long(std::span<const char> record, FieldLocation field, std::int32_t factor) {

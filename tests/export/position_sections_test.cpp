@@ -73,6 +73,14 @@ TEST(PositionSections, LinesOfAPosition) {
        [](InvoiceTables& t) { fixture::set_value(t.goods, "TOWAR", "A\r\n[Poz99]\r\nX=1"); },
        "Nazwa=", "A  [Poz99]  X=1" + std::string(25, ' '),
        "Koniec linii zamieniony na spacje: TOWAR w pozycji 1\r\n"},
+      {"line break in a short field",
+       [](InvoiceTables& t) { fixture::set_value(t.goods, "JM", "kg\n"); }, "Jedn=", "kg   ",
+       "Koniec linii zamieniony na spacje: JM w pozycji 1\r\n"},
+      {"a NUL ends the goods name, and a line break after it counts for nothing",
+       [](InvoiceTables& t) {
+         fixture::set_value(t.goods, "TOWAR", std::string("Ser\0gouda\r\n", 11));
+       },
+       "Nazwa=", "Ser"},
   };
   fixture::expect_lines(kCases);
 }
