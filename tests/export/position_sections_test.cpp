@@ -145,7 +145,7 @@ TEST(PositionSections, FieldReachingPastTheRecordEnd) {
   EXPECT_EQ(fixture::line_value(invoice.substr(invoice.find("[Poz3]")), "Vat="), "23 %");
 }
 
-// Sections are numbered by a counter that does not wrap at 65,536.
+// Sections are numbered 1, 2, 3 ... by a counter that does not wrap at 65,536.
 TEST(PositionSections, NumbersPastSixteenBits) {
   constexpr int kPositions = 70000;
   const fixture::Export result = fixture::export_tables(fixture::many_positions(kPositions));
@@ -157,6 +157,12 @@ TEST(PositionSections, NumbersPastSixteenBits) {
   EXPECT_TRUE(result.invoice->ends_with(last_section));
   EXPECT_NE(result.invoice->find("\r\n[Poz65536]\r\n"), std::string::npos);
   EXPECT_EQ(result.invoice->find("[Poz70001]"), std::string::npos);
+  // Every head, in order: 9 to 10, 99 to 100 and on carry into a new place.
+  std::size_t at = 0;
+  for (int n = 1; n <= kPositions; ++n) {
+    at = result.invoice->find("\n[Poz" + std::to_string(n) + "]\r\n", at);
+    ASSERT_NE(at, std::string::npos) << n;
+  }
 }
 
 }  // namespace
