@@ -137,6 +137,38 @@ TEST(InvoiceOutput, ConcurrentRunsLeaveOneWholeInvoice) {
   EXPECT_EQ(fixture::entry_names(exchange.path), std::vector<std::string>{"faktura.txt"});
 }
 
+// Another program keeps putting new files in place of the output, as concurrent runs
+// do when they finish. A run that finds one file there at its first look and another at
+// its second still writes a file of its own and puts it in place: it never writes into a
+// file it found. Every file the other program put there keeps its bytes (a second link
+// under kept/ holds each one for the check).
+TEST(InvoiceOutput, FilesReplacedAsTheRunStartsAreNeverWrittenInto) {
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  fixture::TempFolder exchange;
+  fs::create_directory(exchange.path / "out");
+  fs::create_directory(exchange.path / "kept");
+  const fs::path output = exchange.path / "out" / "faktura.txt";
+  std::atomic<bool> running = true;
+  std::thread other([&] {
+    for (int n = 0; running && n < 50000; ++n) {
+      const fs::path kept = exchange.path / "kept" / std::to_string(n);
+      fixture::write_file(kept, kEarlierInvoice);
+      const fs::path next = exchange.path / "out" / ("next-" + std::to_string(n));
+      fs::create_hard_link(kept, next);
+      fs::rename(next, output);
+    }
+  });
+  for (int run = 0; run < 40; ++run) {
+    EXPECT_EQ(fixture::run_invoice_export(folder.path, {output.string()}).status, 0);
+  }
+  running = false;
+  other.join();
+  for (const fs::directory_entry& kept : fs::directory_iterator(exchange.path / "kept")) {
+    ASSERT_EQ(fixture::read_file(kept.path()), kEarlierInvoice) << kept.path();
+  }
+}
+
 // Another process keeps turning the output path into a link to a table, and a folder
 // on the way into a link to the tables' folder. Whatever it catches, no table changes.
 TEST(InvoiceOutput, SwappingLinksNeverReachesATable) {
