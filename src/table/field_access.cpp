@@ -104,17 +104,22 @@ std::optional<double> read_plain_number(std::string_view text) {
   while (at < end && *at == ' ') ++at;
   bool negative = false;
   if (at < end && (*at == '+' || *at == '-')) negative = *at++ == '-';
+  // Digits and at most one point, in one loop.
   std::uint64_t mantissa = 0;  // wraps past 19 digits, which are refused anyway
-  const char* const integer_begin = at;
-  for (; at < end && is_digit(*at); ++at) mantissa = mantissa * 10 + (*at - '0');
-  auto digit_count = at - integer_begin;
-  std::ptrdiff_t fraction_count = 0;
-  if (at < end && *at == '.') {
-    const char* const fraction_begin = ++at;
-    for (; at < end && is_digit(*at); ++at) mantissa = mantissa * 10 + (*at - '0');
-    fraction_count = at - fraction_begin;
-    digit_count += fraction_count;
+  const char* const digits_begin = at;
+  const char* point = nullptr;
+  for (; at < end; ++at) {
+    const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+    if (digit <= 9) {
+      mantissa = mantissa * 10 + digit;
+    } else if (*at == '.' && point == nullptr) {
+      point = at;
+    } else {
+      break;
+    }
   }
+  const std::ptrdiff_t fraction_count = point == nullptr ? 0 : at - point - 1;
+  const std::ptrdiff_t digit_count = at - digits_begin - (point == nullptr ? 0 : 1);
   if (digit_count == 0 || digit_count > kMaxPlainDigits) return std::nullopt;
   if (at < end && is_exponent_letter(*at)) return std::nullopt;
   // Below 10^15, so the signed conversion (one instruction) is exact.
