@@ -57,10 +57,10 @@ struct FieldDescriptor {
 };
 
 // Records are read from the file in blocks of this size, large enough for the
-// longest record. Each read has a fixed cost besides the copying, so the blocks are
-// large: the two tables of a million positions take 40 ms to read in blocks of
-// 256 KiB and 62 ms in blocks of 64 KiB.
-constexpr std::size_t kReadBlockSize = std::size_t{256} * 1024;
+// longest record. Larger blocks would mean fewer reads, but every page of a block
+// costs a page fault when first used: blocks of 256 KiB took the ten-thousand-position
+// export 1.4 ms longer (of 4.6 ms) and the million-position one only 6 ms shorter.
+constexpr std::size_t kReadBlockSize = std::size_t{64} * 1024;
 static_assert(kReadBlockSize >= 65535, "a block must hold the longest record");
 
 struct TableFile {
