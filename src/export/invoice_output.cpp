@@ -12,7 +12,14 @@ void write_buffer(InvoiceOutput& output) {
   if (output.used != 0 && !output.error) {
     output.error = platform::write_bytes(output.file, {output.buffer.data(), output.used});
   }
+  output.written += output.used;
   output.used = 0;
+}
+
+// How full the buffer gets before it is written out (see kOutputBufferSize).
+std::size_t fill_limit(const InvoiceOutput& output) {
+  return static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(output.written / 16, kFirstWriteSize, kOutputBufferSize));
 }
 
 }  // namespace
@@ -20,6 +27,7 @@ void write_buffer(InvoiceOutput& output) {
 platform::Error prepare_invoice_output(InvoiceOutput& output, const char* path) {
   output.path = path;
   output.used = 0;
+  output.written = 0;
   output.error = {};
   return platform::prepare_output(path, output.file);
 }
@@ -45,7 +53,7 @@ void put_overflowing(InvoiceOutput& output, std::string_view text) {
 }
 
 char* reserve(InvoiceOutput& output, std::size_t count) {
-  if (count > output.buffer.size() - output.used) write_buffer(output);
+  if (output.used + count > fill_limit(output)) write_buffer(output);
   return output.buffer.data() + output.used;
 }
 

@@ -14,8 +14,13 @@
 namespace invoice_export {
 
 // Each write to the file costs the file system a fixed amount besides the bytes (the
-// file's times, its journal), so fewer and larger writes are cheaper: an invoice of a
-// million positions takes about 15% less time with writes of 256 KiB than of 64 KiB.
+// file's times, its journal), and each page of the buffer a page fault when first
+// used. So the buffer is filled to 64 KiB before it is written at first, and to a
+// sixteenth of what has been written so far later, up to its whole 256 KiB: a small
+// invoice touches few pages, a large one makes few writes. (A million positions took
+// about 15% less time with writes of 256 KiB than of 64 KiB; ten thousand took 10%
+// longer when every write was of 256 KiB.)
+constexpr std::size_t kFirstWriteSize = std::size_t{64} * 1024;
 constexpr std::size_t kOutputBufferSize = std::size_t{256} * 1024;
 constexpr std::string_view kLineEnd = "\r\n";
 
@@ -26,7 +31,8 @@ struct InvoiceOutput {
   // touches only the first pages of it.
   std::array<char, kOutputBufferSize> buffer;
   std::size_t used = 0;
-  platform::Error error;  // the first failed write; nothing more is attempted
+  std::uint64_t written = 0;  // bytes handed to the file so far
+  platform::Error error;      // the first failed write; nothing more is attempted
 };
 
 // Follows path to where the invoice will go; creates nothing yet. On failure the
@@ -60,7 +66,7 @@ inline void put_line(InvoiceOutput& output, std::string_view text) {
 }
 
 // Makes room for count more bytes, writing out what the buffer holds first when they
-// would not fit, and returns where they go; count is at most the buffer's size. The
+// would not fit, and returns where they go; count is at most kFirstWriteSize. The
 // caller writes at most count bytes there and then hands the end of what it wrote to
 // advance_to. A whole section goes out this way with one check of the room.
 char* reserve(InvoiceOutput& output, std::size_t count);

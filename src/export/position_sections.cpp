@@ -76,7 +76,7 @@ constexpr std::string_view kSectionKeys =
 constexpr std::size_t kMaxRateLength = 11;  // -2147483648
 constexpr std::size_t kMaxSectionLength =
     kSectionKeys.size() + 5 * table::MAX_FIELD_TEXT + kMaxUnitPriceLength + 20 + kMaxRateLength;
-static_assert(kMaxSectionLength <= kOutputBufferSize, "a section must fit the output buffer");
+static_assert(kMaxSectionLength <= kFirstWriteSize, "a section must fit the output buffer");
 
 void write_position_section(InvoiceOutput& output, const SectionNumber& number,
                             const PositionFields& fields, std::span<const char> position,
