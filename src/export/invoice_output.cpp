@@ -33,12 +33,14 @@ platform::Error prepare_invoice_output(InvoiceOutput& output, const char* path) 
 }
 
 platform::Error create_invoice_output(InvoiceOutput& output) {
-  return platform::create_output(output.file);
+  const platform::Error error = platform::create_output(output.file);
+  if (!error) output.file_identity = platform::identity_of(output.file.file);
+  return error;
 }
 
 bool is_output(const InvoiceOutput& output, const platform::FileIdentity& file) {
   return (output.file.target_exists && output.file.target == file) ||
-         (output.file.file && platform::identity_of(output.file.file) == file);
+         (output.file.file && output.file_identity == file);
 }
 
 void put_overflowing(InvoiceOutput& output, std::string_view text) {

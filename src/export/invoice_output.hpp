@@ -26,7 +26,8 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 struct InvoiceOutput {
   platform::OutputFile file;
-  std::string_view path;  // as the caller gave it, for messages
+  platform::FileIdentity file_identity;  // of file, once created
+  std::string_view path;                 // as the caller gave it, for messages
   // Not cleared first: only bytes put in it are ever written, and a small invoice
   // touches only the first pages of it.
   std::array<char, kOutputBufferSize> buffer;

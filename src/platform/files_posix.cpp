@@ -76,14 +76,16 @@ std::pair<std::string, std::string> split_path(std::string_view path) {
   return {folder.empty() ? "/" : std::string(folder), std::string(path.substr(slash + 1))};
 }
 
+constexpr std::array kCleanupSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 // The temporary file of a run, known to the signal handler, which removes it when
 // the run is interrupted (Ctrl+C, kill, a closed terminal).
 struct PendingTemporary {
   std::atomic<int> folder{-1};
   std::array<char, 64> name{};
+  std::array<bool, kCleanupSignals.size()> watched{};  // per cleanup signal: handler is ours
 };
 PendingTemporary pending;
-constexpr std::array kCleanupSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void remove_temporary_and_die(int signal_number) {
   const int folder = pending.folder.load();
@@ -114,22 +116,23 @@ void watch_temporary(const OutputFile& output) {
   struct sigaction action {};
   action.sa_handler = remove_temporary_and_die;
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : kCleanupSignals) {
+  for (std::size_t i = 0; i < kCleanupSignals.size(); ++i) {
     struct sigaction previous {};
-    // A signal the caller chose to ignore (nohup) stays ignored.
-    if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-      (void)sigaction(signal_number, &action, nullptr);
+    if (sigaction(kCleanupSignals[i], &action, &previous) != 0) continue;
+    pending.watched[i] = true;
+    // A signal the caller chose to ignore (nohup) stays ignored. It is held back
+    // meanwhile, and one that came in is dropped when its action becomes SIG_IGN.
+    if (previous.sa_handler == SIG_IGN) {
+      (void)sigaction(kCleanupSignals[i], &previous, nullptr);
+      pending.watched[i] = false;
     }
   }
 }
 
 void stop_watching_temporary() {
-  for (const int signal_number : kCleanupSignals) {
-    struct sigaction previous {};
-    if (sigaction(signal_number, nullptr, &previous) == 0 &&
-        previous.sa_handler == remove_temporary_and_die) {
-      (void)std::signal(signal_number, SIG_DFL);
-    }
+  for (std::size_t i = 0; i < kCleanupSignals.size(); ++i) {
+    if (pending.watched[i]) (void)std::signal(kCleanupSignals[i], SIG_DFL);
+    pending.watched[i] = false;
   }
   pending.folder.store(-1);
 }
@@ -206,7 +209,8 @@ Error open_for_reading(const char* path, File& file) {
   if (fstat(opened, &status) != 0) return last_error();
   if (S_ISDIR(status.st_mode)) return {Problem::is_folder, EISDIR};
   if (!S_ISREG(status.st_mode)) return {Problem::not_regular_file, 0};
-  (void)fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK);
+  // Of the flags F_SETFL can change, the file was opened with O_NONBLOCK alone.
+  (void)fcntl(opened, F_SETFL, 0);
   file = std::move(candidate);
   return {};
 }

@@ -293,4 +293,30 @@ TEST(InvoiceOutput, InterruptedRunLeavesNothingBehind) {
   }
 }
 
+// Started with hang-ups ignored (nohup), the run keeps ignoring them: a hang-up while
+// it writes neither stops it nor takes its temporary file away.
+TEST(InvoiceOutput, IgnoredHangUpStaysIgnored) {
+  constexpr int kPositions = 300000;
+  fixture::TempFolder folder;
+  fixture::TempFolder exchange;
+  fixture::write_tables(folder.path, fixture::many_positions(kPositions));
+  fixture::RunOptions options;
+  options.hangup_ignored = true;
+  const fs::path output = exchange.path / "faktura.txt";
+  const int process = fixture::start_invoice_export(folder.path, {output.string()}, options);
+  // Wait for the temporary file, then hang up while the run writes.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (fixture::entry_names(exchange.path).empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  kill(process, SIGHUP);
+  EXPECT_EQ(fixture::wait_for_exit(process), 0);
+  EXPECT_EQ(fixture::entry_names(exchange.path), std::vector<std::string>{"faktura.txt"});
+  EXPECT_TRUE(
+      fixture::read_file(output).ends_with("[Poz" + std::to_string(kPositions) +
+                                           "]\r\nNazwa=abc\r\nSymbol=\r\nJedn=\r\nIlosc=  "
+                                           "1\r\nCenaNetto=2.0000\r\nVat=0 %\r\nPKWIU=\r\n"));
+}
+
 }  // namespace
