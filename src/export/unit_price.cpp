@@ -108,10 +108,11 @@ std::int64_t round_to_units_fast(double magnitude) {
   if (magnitude >= kFastPathLimit) return -1;
   const double q = magnitude * 1e4;
   const double error = std::fma(magnitude, 1e4, -q);  // magnitude * 10^4 == q + error
-  const double whole = std::floor(q);
-  const double from_half = (q - whole - 0.5) + error;
+  // q is positive and below 2^53: truncation is the floor, and exact back as a double.
+  const auto whole = static_cast<std::int64_t>(q);
+  const double from_half = (q - static_cast<double>(whole) - 0.5) + error;
   if (std::fabs(from_half) <= q * 1e-15) return -1;
-  return static_cast<std::int64_t>(whole) + (from_half > 0 ? 1 : 0);
+  return whole + (from_half > 0 ? 1 : 0);
 }
 
 // Writes units of 0.0001 as integer digits, a full stop and four decimals.
