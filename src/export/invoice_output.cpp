@@ -5,29 +5,12 @@
 #include <algorithm>
 
 namespace invoice_export {
-namespace {
-
-// After a failed write the buffer is only emptied: nothing more reaches the file.
-void write_buffer(InvoiceOutput& output) {
-  if (output.used != 0 && !output.error) {
-    output.error = platform::write_bytes(output.file, {output.buffer.data(), output.used});
-  }
-  output.written += output.used;
-  output.used = 0;
-}
-
-// How full the buffer gets before it is written out (see kOutputBufferSize).
-std::size_t fill_limit(const InvoiceOutput& output) {
-  return static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(output.written / 16, kFirstWriteSize, kOutputBufferSize));
-}
-
-}  // namespace
 
 platform::Error prepare_invoice_output(InvoiceOutput& output, const char* path) {
   output.path = path;
   output.used = 0;
   output.written = 0;
+  output.fill_limit = kFirstWriteSize;
   output.error = {};
   return platform::prepare_output(path, output.file);
 }
@@ -36,6 +19,17 @@ platform::Error create_invoice_output(InvoiceOutput& output) {
   const platform::Error error = platform::create_output(output.file);
   if (!error) output.file_identity = platform::identity_of(output.file.file);
   return error;
+}
+
+void write_out(InvoiceOutput& output) {
+  if (output.used != 0 && !output.error) {
+    output.error = platform::write_bytes(output.file, {output.buffer.data(), output.used});
+  }
+  output.written += output.used;
+  output.used = 0;
+  // See kOutputBufferSize.
+  output.fill_limit = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(output.written / 16, kFirstWriteSize, kOutputBufferSize));
 }
 
 bool is_output(const InvoiceOutput& output, const platform::FileIdentity& file) {
@@ -50,13 +44,8 @@ void put_overflowing(InvoiceOutput& output, std::string_view text) {
     std::copy_n(text.data(), count, output.buffer.data() + output.used);
     output.used += count;
     text.remove_prefix(count);
-    if (output.used == output.buffer.size()) write_buffer(output);
+    if (output.used == output.buffer.size()) write_out(output);
   }
-}
-
-char* reserve(InvoiceOutput& output, std::size_t count) {
-  if (output.used + count > fill_limit(output)) write_buffer(output);
-  return output.buffer.data() + output.used;
 }
 
 AppendedValue append_value_with_care(char* out, std::string_view stored) {
@@ -73,7 +62,7 @@ AppendedValue append_value_with_care(char* out, std::string_view stored) {
 }
 
 platform::Error finish_invoice_output(InvoiceOutput& output) {
-  write_buffer(output);
+  write_out(output);
   if (output.error) {
     platform::discard_output(output.file);
     return output.error;

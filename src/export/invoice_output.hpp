@@ -32,8 +32,9 @@ struct InvoiceOutput {
   // touches only the first pages of it.
   std::array<char, kOutputBufferSize> buffer;
   std::size_t used = 0;
-  std::uint64_t written = 0;  // bytes handed to the file so far
-  platform::Error error;      // the first failed write; nothing more is attempted
+  std::uint64_t written = 0;                 // bytes handed to the file so far
+  std::size_t fill_limit = kFirstWriteSize;  // how full the buffer gets before it is written
+  platform::Error error;                     // the first failed write; nothing more is attempted
 };
 
 // Follows path to where the invoice will go; creates nothing yet. On failure the
@@ -45,6 +46,10 @@ platform::Error create_invoice_output(InvoiceOutput& output);
 
 // Whether file is the output's target, or the file the invoice is written to.
 bool is_output(const InvoiceOutput& output, const platform::FileIdentity& file);
+
+// Writes out what the buffer holds and empties it. After a failed write the buffer is
+// only emptied: nothing more reaches the file.
+void write_out(InvoiceOutput& output);
 
 // Appends text when the buffer is full: writes the buffer out first.
 void put_overflowing(InvoiceOutput& output, std::string_view text);
@@ -70,7 +75,10 @@ inline void put_line(InvoiceOutput& output, std::string_view text) {
 // would not fit, and returns where they go; count is at most kFirstWriteSize. The
 // caller writes at most count bytes there and then hands the end of what it wrote to
 // advance_to. A whole section goes out this way with one check of the room.
-char* reserve(InvoiceOutput& output, std::size_t count);
+inline char* reserve(InvoiceOutput& output, std::size_t count) {
+  if (output.used + count > output.fill_limit) write_out(output);
+  return output.buffer.data() + output.used;
+}
 
 inline void advance_to(InvoiceOutput& output, const char* end) {
   output.used = static_cast<std::size_t>(end - output.buffer.data());
