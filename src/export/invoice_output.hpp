@@ -24,6 +24,7 @@ constexpr std::size_t kFirstWriteSize = std::size_t{64} * 1024;
 constexpr std::size_t kOutputBufferSize = std::size_t{256} * 1024;
 constexpr std::string_view kLineEnd = "\r\n";
 
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the buffer, on purpose (below)
 struct InvoiceOutput {
   platform::OutputFile file;
   platform::FileIdentity file_identity;  // of file, once created

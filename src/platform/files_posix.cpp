@@ -85,6 +85,7 @@ struct PendingTemporary {
   std::array<char, 64> name{};
   std::array<bool, kCleanupSignals.size()> watched{};  // per cleanup signal: handler is ours
 };
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the handler's only way in
 PendingTemporary pending;
 
 extern "C" void remove_temporary_and_die(int signal_number) {
@@ -106,6 +107,8 @@ struct HeldSignals {
   ~HeldSignals() { (void)sigprocmask(SIG_SETMASK, &previous, nullptr); }
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
+  HeldSignals(HeldSignals&&) = delete;
+  HeldSignals& operator=(HeldSignals&&) = delete;
   sigset_t previous{};
 };
 
