@@ -28,8 +28,7 @@ void write_out(InvoiceOutput& output) {
   output.written += output.used;
   output.used = 0;
   // See kOutputBufferSize.
-  output.fill_limit = static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(output.written / 16, kFirstWriteSize, kOutputBufferSize));
+  output.fill_limit = output.written < kLargeInvoiceSize ? kFirstWriteSize : kOutputBufferSize;
 }
 
 bool is_output(const InvoiceOutput& output, const platform::FileIdentity& file) {

@@ -14,13 +14,14 @@
 namespace invoice_export {
 
 // Each write to the file costs a fixed amount besides the bytes, and each page of the
-// buffer a page fault when first used. So the buffer is filled to 64 KiB before it is
-// written at first, and to a sixteenth of what has been written so far later, up to
-// its whole 256 KiB: a small invoice touches few pages, a large one makes few writes.
-// (A million positions took about 15% less time with writes of 256 KiB than of
-// 64 KiB; ten thousand took 10% longer when every write was of 256 KiB.)
+// buffer a page fault when first used. So the buffer is written out whenever it holds
+// 64 KiB until 4 MiB have been written, and only when it holds 256 KiB after that: a
+// small invoice touches few pages, a large one makes few writes. (A million positions
+// took about 15% less time with writes of 256 KiB than of 64 KiB; ten thousand took
+// 10% longer when every write was of 256 KiB.)
 constexpr std::size_t kFirstWriteSize = std::size_t{64} * 1024;
 constexpr std::size_t kOutputBufferSize = std::size_t{256} * 1024;
+constexpr std::uint64_t kLargeInvoiceSize = std::uint64_t{4} * 1024 * 1024;
 constexpr std::string_view kLineEnd = "\r\n";
 
 // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the buffer, on purpose (below)
