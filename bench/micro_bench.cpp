@@ -1,5 +1,5 @@
-// Microbenchmarks of the per-position work: reading a number, formatting a price and
-// finding a field by name.
+// Microbenchmarks of the per-position work: reading a number, formatting a price,
+// copying a stored value and finding a field by name.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/invoice_output.hpp"
 #include "export/unit_price.hpp"
 #include "table/field_access.hpp"
 
@@ -59,6 +60,21 @@ void BM_FormatUnitPriceTiePath(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FormatUnitPriceTiePath);
+
+// The five texts of a position, at the widths of a real sales program's tables.
+void BM_AppendValues(benchmark::State& state) {
+  const std::vector<std::string> values = {"Ser \xbe\xa2\x88ty gouda                        ",
+                                           "5900000000001", "kg   ", "  6363.333",
+                                           "10.51.11.0          "};
+  std::vector<char> out(1024);
+  for (auto _ : state) {
+    char* end = out.data();
+    for (const std::string& value : values) end = invoice_export::append_value(end, value).end;
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_AppendValues);
 
 struct ThirtyFieldTable {
   std::vector<table::FieldDescriptor> fields;

@@ -65,8 +65,7 @@ bool open_input_table(InputTable& input, const char* name, const InvoiceOutput& 
   return true;
 }
 
-bool read_input_record(InputTable& input, std::string_view problem) {
-  if (table::read_record_chunk(input.file, input.chunk)) return true;
+bool report_unread_record(const InputTable& input, std::string_view problem) {
   if (input.file.read_error) {
     report_failure(kReadFailed, input.name, input.file.read_error);
   } else {

@@ -29,8 +29,14 @@ bool same_name_ignoring_case(std::string_view left, std::string_view right);
 // says why and returns false.
 bool open_input_table(InputTable& input, const char* name, const InvoiceOutput& output);
 
+// Says why the table's next record could not be read: problem at the end of the
+// table, the reason when reading failed. Returns false.
+bool report_unread_record(const InputTable& input, std::string_view problem);
+
 // Reads the table's next record into its chunk. At the end of the table, or when
 // reading fails, says so with problem (the reason, for a failed read) and returns false.
-bool read_input_record(InputTable& input, std::string_view problem);
+inline bool read_input_record(InputTable& input, std::string_view problem) {
+  return table::read_record_chunk(input.file, input.chunk) || report_unread_record(input, problem);
+}
 
 }  // namespace invoice_export

@@ -5,32 +5,35 @@
 #include <algorithm>
 
 namespace invoice_export {
-namespace {
-
-// After a failed write the buffer is only emptied: nothing more reaches the file.
-void write_buffer(InvoiceOutput& output) {
-  if (output.used != 0 && !output.error) {
-    output.error = platform::write_bytes(output.file, {output.buffer.data(), output.used});
-  }
-  output.used = 0;
-}
-
-}  // namespace
 
 platform::Error prepare_invoice_output(InvoiceOutput& output, const char* path) {
   output.path = path;
   output.used = 0;
+  output.written = 0;
+  output.fill_limit = kFirstWriteSize;
   output.error = {};
   return platform::prepare_output(path, output.file);
 }
 
 platform::Error create_invoice_output(InvoiceOutput& output) {
-  return platform::create_output(output.file);
+  const platform::Error error = platform::create_output(output.file);
+  if (!error) output.file_identity = platform::identity_of(output.file.file);
+  return error;
+}
+
+void write_out(InvoiceOutput& output) {
+  if (output.used != 0 && !output.error) {
+    output.error = platform::write_bytes(output.file, {output.buffer.data(), output.used});
+  }
+  output.written += output.used;
+  output.used = 0;
+  // See kOutputBufferSize.
+  output.fill_limit = output.written < kLargeInvoiceSize ? kFirstWriteSize : kOutputBufferSize;
 }
 
 bool is_output(const InvoiceOutput& output, const platform::FileIdentity& file) {
   return (output.file.target_exists && output.file.target == file) ||
-         (output.file.file && platform::identity_of(output.file.file) == file);
+         (output.file.file && output.file_identity == file);
 }
 
 void put_overflowing(InvoiceOutput& output, std::string_view text) {
@@ -40,19 +43,25 @@ void put_overflowing(InvoiceOutput& output, std::string_view text) {
     std::copy_n(text.data(), count, output.buffer.data() + output.used);
     output.used += count;
     text.remove_prefix(count);
-    if (output.used == output.buffer.size()) write_buffer(output);
+    if (output.used == output.buffer.size()) write_out(output);
   }
 }
 
-void put_without_line_breaks(InvoiceOutput& output, std::string_view value) {
-  for (const char c : value) {
-    const char byte = c == '\r' || c == '\n' ? ' ' : c;
-    put(output, {&byte, 1});
+AppendedValue append_value_with_care(char* out, std::string_view stored) {
+  // A NUL, CR or LF perhaps, or another control byte such as a tab.
+  const std::string_view value = stored.substr(0, stored.find('\0'));
+  bool replaced = false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\r' || value[i] == '\n') {
+      out[i] = ' ';
+      replaced = true;
+    }
   }
+  return {out + value.size(), replaced};
 }
 
 platform::Error finish_invoice_output(InvoiceOutput& output) {
-  write_buffer(output);
+  write_out(output);
   if (output.error) {
     platform::discard_output(output.file);
     return output.error;

@@ -48,48 +48,74 @@ PositionFields locate_position_fields(const table::TableFile& positions,
   };
 }
 
-void put_decimal(InvoiceOutput& output, std::int64_t number) {
-  char digits[24];
-  auto* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  put(output, {digits, static_cast<std::size_t>(end - digits)});
+// The section number as decimal digits, most significant first, counted up in place
+// rather than converted anew for every position. 20 places hold any 64-bit count.
+struct SectionNumber {
+  std::uint64_t value = 1;
+  char digits[20] = {'1'};
+  std::size_t length = 1;
+};
+
+void count_up(SectionNumber& number) {
+  ++number.value;
+  for (std::size_t i = number.length; i-- > 0;) {
+    if (number.digits[i] != '9') {
+      ++number.digits[i];
+      return;
+    }
+    number.digits[i] = '0';
+  }
+  number.digits[0] = '1';  // all nines gave all zeros: one place more
+  number.digits[number.length++] = '0';
 }
 
-void write_position_section(InvoiceOutput& output, std::uint64_t number,
+// The longest section: its keys and line ends, five texts of at most a field's bytes,
+// the longest price, a 20-digit number and a 32-bit rate.
+constexpr std::string_view kSectionKeys =
+    "[Poz]\r\nNazwa=\r\nSymbol=\r\nJedn=\r\nIlosc=\r\nCenaNetto=\r\nVat= %\r\nPKWIU=\r\n";
+constexpr std::size_t kMaxRateLength = 11;  // -2147483648
+constexpr std::size_t kMaxSectionLength =
+    kSectionKeys.size() + 5 * table::MAX_FIELD_TEXT + kMaxUnitPriceLength + 20 + kMaxRateLength;
+static_assert(kMaxSectionLength <= kFirstWriteSize, "a section must fit the output buffer");
+
+void write_position_section(InvoiceOutput& output, const SectionNumber& number,
                             const PositionFields& fields, std::span<const char> position,
                             std::span<const char> goods) {
+  char* out = reserve(output, kMaxSectionLength);
   // A text value, with a warning when a line break in it had to become a space.
-  const auto put_text = [&](std::span<const char> record, table::FieldLocation field,
-                            std::string_view field_name) {
-    if (put_value(output, table::field_string(record, field, table::MAX_FIELD_TEXT))) {
-      warn_line_break(field_name, number);
-    }
+  const auto append_text = [&](std::span<const char> record, table::FieldLocation field,
+                               std::string_view field_name) {
+    const AppendedValue appended =
+        append_value(out, table::field_bytes(record, field, table::MAX_FIELD_TEXT));
+    if (appended.line_break_replaced) warn_line_break(field_name, number.value);
+    out = appended.end;
   };
 
   // Each line end goes out together with the key of the next line.
-  put(output, "[Poz");
-  put_decimal(output, static_cast<std::int64_t>(number));
-  put(output, "]\r\nNazwa=");
-  put_text(goods, fields.name, "TOWAR");
-  put(output, "\r\nSymbol=");
-  put_text(goods, fields.barcode, "KOD_KRESKI");
-  put(output, "\r\nJedn=");
-  put_text(goods, fields.unit, "JM");
-  put(output, "\r\nIlosc=");
-  put_text(position, fields.quantity, "ILOSC");
+  out = append(out, "[Poz");
+  out = append(out, {number.digits, number.length});
+  out = append(out, "]\r\nNazwa=");
+  append_text(goods, fields.name, "TOWAR");
+  out = append(out, "\r\nSymbol=");
+  append_text(goods, fields.barcode, "KOD_KRESKI");
+  out = append(out, "\r\nJedn=");
+  append_text(goods, fields.unit, "JM");
+  out = append(out, "\r\nIlosc=");
+  append_text(position, fields.quantity, "ILOSC");
 
   // No guard against a zero quantity: the price then reads 1.#INF, -1.#INF or -1.#IND,
   // which the importing side knows. A warning says where.
   const double line_value = table::field_real(position, fields.line_value, 1);
   const double quantity = table::field_real(position, fields.quantity, 1);
-  if (quantity == 0.0) warn_zero_quantity(number);
-  UnitPriceBuffer price;
-  put(output, "\r\nCenaNetto=");
-  put(output, format_unit_price(line_value / quantity, price));
-  put(output, "\r\nVat=");
-  put_decimal(output, table::field_long(goods, fields.vat_rate, 1));
-  put(output, " %\r\nPKWIU=");
-  put_text(goods, fields.classification, "NAZWISKO");
-  put(output, kLineEnd);
+  if (quantity == 0.0) warn_zero_quantity(number.value);
+  out = append(out, "\r\nCenaNetto=");
+  out = write_unit_price(line_value / quantity, out);
+  out = append(out, "\r\nVat=");
+  out = std::to_chars(out, out + kMaxRateLength, table::field_long(goods, fields.vat_rate, 1)).ptr;
+  out = append(out, " %\r\nPKWIU=");
+  append_text(goods, fields.classification, "NAZWISKO");
+  out = append(out, kLineEnd);
+  advance_to(output, out);
 }
 
 }  // namespace
@@ -105,12 +131,13 @@ bool write_position_sections(InvoiceOutput& output) {
   // up with it.
   const std::uint32_t position_count = positions.file.header.record_count;
   const PositionFields fields = locate_position_fields(positions.file, goods.file);
-  for (std::uint32_t index = 0; index < position_count; ++index) {
+  SectionNumber number;
+  for (std::uint32_t index = 0; index < position_count; ++index, count_up(number)) {
     if (output.error) return false;
     if (!read_input_record(positions, kTableIncomplete)) return false;
     if (!read_input_record(goods, kTableIncomplete)) return false;
-    write_position_section(output, std::uint64_t{index} + 1, fields,
-                           table::record_view(positions.chunk), table::record_view(goods.chunk));
+    write_position_section(output, number, fields, table::record_view(positions.chunk),
+                           table::record_view(goods.chunk));
   }
   return !output.error;
 }

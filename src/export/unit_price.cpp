@@ -108,10 +108,11 @@ std::int64_t round_to_units_fast(double magnitude) {
   if (magnitude >= kFastPathLimit) return -1;
   const double q = magnitude * 1e4;
   const double error = std::fma(magnitude, 1e4, -q);  // magnitude * 10^4 == q + error
-  const double whole = std::floor(q);
-  const double from_half = (q - whole - 0.5) + error;
+  // q is positive and below 2^53: truncation is the floor, and exact back as a double.
+  const auto whole = static_cast<std::int64_t>(q);
+  const double from_half = (q - static_cast<double>(whole) - 0.5) + error;
   if (std::fabs(from_half) <= q * 1e-15) return -1;
-  return static_cast<std::int64_t>(whole) + (from_half > 0 ? 1 : 0);
+  return whole + (from_half > 0 ? 1 : 0);
 }
 
 // Writes units of 0.0001 as integer digits, a full stop and four decimals.
@@ -128,18 +129,17 @@ char* write_units(std::int64_t units, char* out) {
 
 }  // namespace
 
-std::string_view format_unit_price(double value, UnitPriceBuffer& buffer) {
-  if (value == 0.0) return "0.0000";
-  if (std::isinf(value)) return value > 0 ? "1.#INF" : "-1.#INF";
-  if (std::isnan(value)) return "-1.#IND";
+char* write_unit_price(double value, char* out) {
+  const auto special = [out](std::string_view text) {
+    return std::copy(text.begin(), text.end(), out);
+  };
+  if (value == 0.0) return special("0.0000");
+  if (std::isinf(value)) return special(value > 0 ? "1.#INF" : "-1.#INF");
+  if (std::isnan(value)) return special("-1.#IND");
 
+  if (value < 0) *out++ = '-';
   const std::int64_t units = round_to_units_fast(std::fabs(value));
-  if (units >= 0) {
-    char* out = buffer.data();
-    if (value < 0) *out++ = '-';
-    out = write_units(units, out);
-    return {buffer.data(), static_cast<std::size_t>(out - buffer.data())};
-  }
+  if (units >= 0) return write_units(units, out);
 
   const DecimalDigits rounded = round_to_17_digits(std::fabs(value));
   // The digit worth 10^power, 0 outside the 17 significant ones.
@@ -150,7 +150,7 @@ std::string_view format_unit_price(double value, UnitPriceBuffer& buffer) {
 
   // Fixed-point digits from 10^top down to 10^-4, one spare place in front for a carry.
   const int top = std::max(rounded.exponent, 0);
-  char fixed[std::tuple_size_v<UnitPriceBuffer>];
+  char fixed[kMaxUnitPriceLength];
   const int length = 1 + top + 1 + kDecimals;
   fixed[0] = '0';
   for (int power = top; power >= -kDecimals; --power) fixed[1 + top - power] = digit_at(power);
@@ -160,14 +160,16 @@ std::string_view format_unit_price(double value, UnitPriceBuffer& buffer) {
     ++fixed[i];
   }
 
-  char* out = buffer.data();
-  if (value < 0) *out++ = '-';
   const int first = fixed[0] == '0' ? 1 : 0;  // the spare place, unless a carry used it
   const int integer_end = 1 + top + 1;
   out = std::copy(fixed + first, fixed + integer_end, out);
   *out++ = '.';
-  out = std::copy(fixed + integer_end, fixed + length, out);
-  return {buffer.data(), static_cast<std::size_t>(out - buffer.data())};
+  return std::copy(fixed + integer_end, fixed + length, out);
+}
+
+std::string_view format_unit_price(double value, UnitPriceBuffer& buffer) {
+  const char* const end = write_unit_price(value, buffer.data());
+  return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
 }
 
 }  // namespace invoice_export

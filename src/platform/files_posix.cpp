@@ -22,6 +22,10 @@ namespace {
 // Links followed from the output path before giving up, as the kernel's own limit.
 constexpr int kMaxLinks = 40;
 constexpr int kTemporaryNameAttempts = 100;
+// Looks at the output path before a changing file there counts as a link the kernel
+// resolves by other means: no other program replaces a file at the moment of each of
+// 100 looks.
+constexpr int kMaxOutputLooks = 100;
 
 Problem problem_of(int code) {
   switch (code) {
@@ -72,15 +76,17 @@ std::pair<std::string, std::string> split_path(std::string_view path) {
   return {folder.empty() ? "/" : std::string(folder), std::string(path.substr(slash + 1))};
 }
 
+constexpr std::array kCleanupSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 // The temporary file of a run, known to the signal handler, which removes it when
 // the run is interrupted (Ctrl+C, kill, a closed terminal).
 struct PendingTemporary {
   std::atomic<int> folder{-1};
   std::array<char, 64> name{};
+  std::array<bool, kCleanupSignals.size()> watched{};  // per cleanup signal: handler is ours
 };
-// A signal handler reaches only what is global.
-PendingTemporary pending;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-constexpr std::array kCleanupSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the handler's only way in
+PendingTemporary pending;
 
 extern "C" void remove_temporary_and_die(int signal_number) {
   const int folder = pending.folder.load();
@@ -113,22 +119,23 @@ void watch_temporary(const OutputFile& output) {
   struct sigaction action {};
   action.sa_handler = remove_temporary_and_die;
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : kCleanupSignals) {
+  for (std::size_t i = 0; i < kCleanupSignals.size(); ++i) {
     struct sigaction previous {};
-    // A signal the caller chose to ignore (nohup) stays ignored.
-    if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-      (void)sigaction(signal_number, &action, nullptr);
+    if (sigaction(kCleanupSignals[i], &action, &previous) != 0) continue;
+    pending.watched[i] = true;
+    // A signal the caller chose to ignore (nohup) stays ignored. It is held back
+    // meanwhile, and one that came in is dropped when its action becomes SIG_IGN.
+    if (previous.sa_handler == SIG_IGN) {
+      (void)sigaction(kCleanupSignals[i], &previous, nullptr);
+      pending.watched[i] = false;
     }
   }
 }
 
 void stop_watching_temporary() {
-  for (const int signal_number : kCleanupSignals) {
-    struct sigaction previous {};
-    if (sigaction(signal_number, nullptr, &previous) == 0 &&
-        previous.sa_handler == remove_temporary_and_die) {
-      (void)std::signal(signal_number, SIG_DFL);
-    }
+  for (std::size_t i = 0; i < kCleanupSignals.size(); ++i) {
+    if (pending.watched[i]) (void)std::signal(kCleanupSignals[i], SIG_DFL);
+    pending.watched[i] = false;
   }
   pending.folder.store(-1);
 }
@@ -205,7 +212,8 @@ Error open_for_reading(const char* path, File& file) {
   if (fstat(opened, &status) != 0) return last_error();
   if (S_ISDIR(status.st_mode)) return {Problem::is_folder, EISDIR};
   if (!S_ISREG(status.st_mode)) return {Problem::not_regular_file, 0};
-  (void)fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK);
+  // Of the flags F_SETFL can change, the file was opened with O_NONBLOCK alone.
+  (void)fcntl(opened, F_SETFL, 0);
   file = std::move(candidate);
   return {};
 }
@@ -235,64 +243,88 @@ std::vector<std::string> working_folder_names() {
   return names;
 }
 
-Error prepare_output(const char* path, OutputFile& output) {
+namespace {
+
+// One look at the output path for prepare_output. First what the kernel finds there,
+// then a walk to it name by name; look_again (with nothing opened) when the two found
+// different regular files and may_look_again allows another look.
+struct OutputLook {
+  Error error;
+  bool look_again = false;
+};
+
+OutputLook look_at_output(const char* path, OutputFile& output, bool may_look_again) {
   const std::string_view whole(path);
-  if (whole.empty()) return {Problem::no_such_file, ENOENT};
+  if (whole.empty()) return {{Problem::no_such_file, ENOENT}};
 
   // What the kernel finds at the path, links followed. Anything but a regular file,
   // or nothing, is written in place (a device, FIFO or terminal, /dev/stdout too).
   struct stat followed {};
   const bool exists = stat(path, &followed) == 0;
-  if (!exists && errno != ENOENT) return folder_error(errno);
-  if (exists && S_ISDIR(followed.st_mode)) return {Problem::is_folder, EISDIR};
-  if (exists && !S_ISREG(followed.st_mode)) return open_in_place(path, output);
-  if (whole.back() == '/') return {Problem::no_such_folder, ENOTDIR};
+  if (!exists && errno != ENOENT) return {folder_error(errno)};
+  if (exists && S_ISDIR(followed.st_mode)) return {{Problem::is_folder, EISDIR}};
+  if (exists && !S_ISREG(followed.st_mode)) return {open_in_place(path, output)};
+  if (whole.back() == '/') return {{Problem::no_such_folder, ENOTDIR}};
 
   // Follow the links of the last name one by one, holding the folder each leads to
   // open, so that renaming folders or swapping links from now on cannot move the
   // target: the invoice goes to this folder under this name.
   auto [folder_path, name] = split_path(whole);
-  if (Error error = open_folder(AT_FDCWD, folder_path, output.folder)) return error;
+  if (Error error = open_folder(AT_FDCWD, folder_path, output.folder)) return {error};
   for (int links = 0;; ++links) {
-    if (name == "." || name == "..") return {Problem::is_folder, EISDIR};
+    if (name == "." || name == "..") return {{Problem::is_folder, EISDIR}};
     struct stat status {};
     if (fstatat(descriptor(output.folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return last_error();
+      if (errno != ENOENT) return {last_error()};
       break;  // nothing there yet: a new file of that name
     }
     if (!S_ISLNK(status.st_mode)) {
-      if (S_ISDIR(status.st_mode)) return {Problem::is_folder, EISDIR};
+      if (S_ISDIR(status.st_mode)) return {{Problem::is_folder, EISDIR}};
       output.target_exists = true;
       output.target = identity_from(status);
       break;
     }
-    if (links == kMaxLinks) return error_from(ELOOP);
+    if (links == kMaxLinks) return {error_from(ELOOP)};
     std::array<char, 4096> target{};
     const ssize_t length =
         readlinkat(descriptor(output.folder), name.c_str(), target.data(), target.size());
     if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
-      return error_from(length < 0 ? errno : ENAMETOOLONG);
+      return {error_from(length < 0 ? errno : ENAMETOOLONG)};
     }
     const std::string_view link(target.data(), static_cast<std::size_t>(length));
-    if (link.empty() || link.back() == '/') return {Problem::is_folder, EISDIR};
+    if (link.empty() || link.back() == '/') return {{Problem::is_folder, EISDIR}};
     auto [link_folder, link_name] = split_path(link);
     File next;
-    if (Error error = open_folder(descriptor(output.folder), link_folder, next)) return error;
+    if (Error error = open_folder(descriptor(output.folder), link_folder, next)) return {error};
     output.folder = std::move(next);
     name = std::move(link_name);
   }
 
-  // A link the kernel resolves by other means than its text (/proc/self/fd/N of a
-  // deleted file) leads elsewhere than the walk above: such an output is written in
-  // place, where the kernel finds it.
   if (exists && (!output.target_exists || output.target != identity_from(followed))) {
+    // Two different files at the two looks: most likely another program put a new file
+    // in place of the old one in between (another run finishing its invoice), and the
+    // path deserves another look rather than being written in place.
+    if (output.target_exists && may_look_again) return {{}, true};
+    // A link the kernel resolves by other means than its text (/proc/self/fd/N of a
+    // deleted file) leads elsewhere than the walk above: such an output is written in
+    // place, where the kernel finds it.
     output.folder.reset();
     output.target_exists = false;
-    return open_in_place(path, output);
+    return {open_in_place(path, output)};
   }
   output.target_name = std::move(name);
   output.in_working_folder = same_as_working_folder(output.folder);
   return {};
+}
+
+}  // namespace
+
+Error prepare_output(const char* path, OutputFile& output) {
+  for (int look = 1;; ++look) {
+    output = OutputFile{};
+    const OutputLook result = look_at_output(path, output, look < kMaxOutputLooks);
+    if (!result.look_again) return result.error;
+  }
 }
 
 Error create_output(OutputFile& output) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 namespace table {
@@ -28,8 +29,13 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Digits the common form may have in all: below 10^15 the mantissa is exact as a
+// double, and so is 10^15 as a divisor.
+constexpr int kMaxPlainDigits = 15;
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_exponent_letter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -85,8 +91,45 @@ std::size_t get_field_text(std::span<const FieldDescriptor> descriptors,
   return text.size();
 }
 
-double text_to_number(std::string_view text) {
-  text = text.substr(0, MAX_FIELD_TEXT);
+namespace {
+
+// The form numeric fields nearly always hold, read without the general machinery:
+// spaces, an optional sign, 1 to 15 digits with at most one full stop among them, and
+// then no exponent letter. Mantissa and divisor are then both exact doubles, so one
+// correctly rounded division gives the nearest double, as the general path would.
+// Nothing when the text has any other form; read_general_number reads it then.
+std::optional<double> read_plain_number(std::string_view text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end && *at == ' ') ++at;
+  bool negative = false;
+  if (at < end && (*at == '+' || *at == '-')) negative = *at++ == '-';
+  // Digits and at most one point, in one loop.
+  std::uint64_t mantissa = 0;  // wraps past 19 digits, which are refused anyway
+  const char* const digits_begin = at;
+  const char* point = nullptr;
+  for (; at < end; ++at) {
+    const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+    if (digit <= 9) {
+      mantissa = mantissa * 10 + digit;
+    } else if (*at == '.' && point == nullptr) {
+      point = at;
+    } else {
+      break;
+    }
+  }
+  const std::ptrdiff_t fraction_count = point == nullptr ? 0 : at - point - 1;
+  const std::ptrdiff_t digit_count = at - digits_begin - (point == nullptr ? 0 : 1);
+  if (digit_count == 0 || digit_count > kMaxPlainDigits) return std::nullopt;
+  if (at < end && is_exponent_letter(*at)) return std::nullopt;
+  // Below 10^15, so the signed conversion (one instruction) is exact.
+  const double value =
+      static_cast<double>(static_cast<std::int64_t>(mantissa)) / kPowersOfTen[fraction_count];
+  return negative ? -value : value;  // -0 keeps its sign
+}
+
+// Any text, by the whole rule.
+double read_general_number(std::string_view text) {
   const char* at = text.data();
   const char* const end = at + text.size();
   while (at < end && is_space(*at)) ++at;
@@ -132,7 +175,7 @@ double text_to_number(std::string_view text) {
 
   // The exponent, when its letter is followed by digits.
   int exponent = 0;
-  if (at < end && (*at == 'E' || *at == 'e' || *at == 'D' || *at == 'd')) {
+  if (at < end && is_exponent_letter(*at)) {
     const char* digit = at + 1;
     const bool exponent_negative = digit < end && *digit == '-';
     if (digit < end && (*digit == '+' || *digit == '-')) ++digit;
@@ -175,6 +218,14 @@ double text_to_number(std::string_view text) {
   return value;
 }
 
+}  // namespace
+
+double text_to_number(std::string_view text) {
+  text = text.substr(0, MAX_FIELD_TEXT);
+  if (const std::optional<double> plain = read_plain_number(text)) return *plain;
+  return read_general_number(text);
+}
+
 std::int32_t truncate_to_long(double value) {
   // Both bounds are powers of two, so exactly representable.
   constexpr double kLow = -9223372036854775808.0;
@@ -186,7 +237,8 @@ std::int32_t truncate_to_long(double value) {
 
 double field_real(std::span<const char> record, FieldLocation field, std::int32_t factor) {
   if (field.offset < 0) return 0.0;
-  return text_to_number(field_string(record, field, MAX_FIELD_TEXT)) * factor;
+  // A NUL ends the number as any byte outside it does, so the bytes need no cut.
+  return text_to_number(field_bytes(record, field, MAX_FIELD_TEXT)) * factor;
 }
 
 std::int32_t field_long(std::span<const char> record, FieldLocation field, std::int32_t factor) {

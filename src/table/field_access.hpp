@@ -32,21 +32,25 @@ FieldLocation locate_field(std::span<const FieldDescriptor> descriptors, std::st
 std::int32_t field_width(std::span<const FieldDescriptor> descriptors, std::string_view name);
 std::int32_t field_offset(std::span<const FieldDescriptor> descriptors, std::string_view name);
 
-// The field's stored bytes up to the first NUL, at most max of them, and never past
-// the end of the record: a field reaching past the end gives what lies inside it, one
-// starting at or after the end gives nothing. Not trimmed.
-// Inline: the export reads every text field through it.
-inline std::string_view field_string(std::span<const char> record, FieldLocation field,
-                                     std::size_t max) {
+// The field's stored bytes, at most max of them, and never past the end of the
+// record: a field reaching past the end gives what lies inside it, one starting at or
+// after the end gives nothing. Neither cut at a NUL nor trimmed.
+// Inline, as the export reads every field through it.
+inline std::string_view field_bytes(std::span<const char> record, FieldLocation field,
+                                    std::size_t max) {
   if (field.offset < 0) return {};
   const auto offset = static_cast<std::size_t>(field.offset);
   if (offset >= record.size()) return {};
   const std::size_t length =
       std::min({static_cast<std::size_t>(field.width), max, record.size() - offset});
-  const char* start = record.data() + offset;
-  const void* nul = std::memchr(start, '\0', length);
-  return {start, nul == nullptr ? length
-                                : static_cast<std::size_t>(static_cast<const char*>(nul) - start)};
+  return {record.data() + offset, length};
+}
+
+// The field's bytes as field_bytes gives them, up to the first NUL.
+inline std::string_view field_string(std::span<const char> record, FieldLocation field,
+                                     std::size_t max) {
+  const std::string_view bytes = field_bytes(record, field, max);
+  return bytes.substr(0, bytes.find('\0'));
 }
 
 // Copies the field's text into destination (which must hold max + 1 bytes, and is

@@ -99,22 +99,20 @@ OpenedTable open_table(const char* file_name) {
   return opened;
 }
 
-bool read_record_chunk(TableFile& table, RecordChunk& chunk) {
+bool refill_and_read_record_chunk(TableFile& table, RecordChunk& chunk) {
+  // Keep the unread tail, then fill the block behind it. A record is at most 65,535
+  // bytes, so after one refill it fits unless the file has ended.
   const std::size_t length = table.header.record_length;
-  if (table.block_filled - table.block_used < length) {
-    // Keep the unread tail, then fill the block behind it. A record is at most 65,535
-    // bytes, so after one refill it fits unless the file has ended.
-    char* const block = table.block.get();
-    const std::size_t tail = table.block_filled - table.block_used;
-    std::copy(block + table.block_used, block + table.block_filled, block);
-    table.block_used = 0;
-    std::size_t count = 0;
-    const bool read = read_into(table, {block + tail, kReadBlockSize - tail}, count);
-    table.block_filled = tail + count;
-    if (!read || table.block_filled < length) return false;
-  }
-  chunk.bytes = {table.block.get() + table.block_used, length};
-  table.block_used += length;
+  char* const block = table.block.get();
+  const std::size_t tail = table.block_filled - table.block_used;
+  std::copy(block + table.block_used, block + table.block_filled, block);
+  table.block_used = 0;
+  std::size_t count = 0;
+  const bool read = read_into(table, {block + tail, kReadBlockSize - tail}, count);
+  table.block_filled = tail + count;
+  if (!read || table.block_filled < length) return false;
+  chunk.bytes = {block, length};
+  table.block_used = length;
   return true;
 }
 

@@ -57,7 +57,9 @@ struct FieldDescriptor {
 };
 
 // Records are read from the file in blocks of this size, large enough for the
-// longest record.
+// longest record. Larger blocks would mean fewer reads, but every page of a block
+// costs a page fault when first used: blocks of 256 KiB took the ten-thousand-position
+// export 1.4 ms longer (of 4.6 ms) and the million-position one only 6 ms shorter.
 constexpr std::size_t kReadBlockSize = std::size_t{64} * 1024;
 static_assert(kReadBlockSize >= 65535, "a block must hold the longest record");
 
@@ -106,11 +108,23 @@ FieldDescriptor decode_descriptor(std::span<const char, kDescriptorSize> bytes);
 // read as zero and the first record read comes up short.
 OpenedTable open_table(const char* file_name);
 
+// read_record_chunk when the block holds too little of the next record: keeps what
+// it holds, reads more behind it, then points chunk at the record.
+bool refill_and_read_record_chunk(TableFile& table, RecordChunk& chunk);
+
 // Points chunk at the next record. False when fewer than record length bytes are
 // left, which is the end of the table (the partial record is not to be used), or
 // when reading failed (read_error says why). The file is read a block at a time, so
-// most records cost neither a call nor a copy.
-bool read_record_chunk(TableFile& table, RecordChunk& chunk);
+// most records cost neither a call nor a copy; inline for those.
+inline bool read_record_chunk(TableFile& table, RecordChunk& chunk) {
+  const std::size_t length = table.header.record_length;
+  if (table.block_filled - table.block_used < length) {
+    return refill_and_read_record_chunk(table, chunk);
+  }
+  chunk.bytes = {table.block.get() + table.block_used, length};
+  table.block_used += length;
+  return true;
+}
 
 inline std::span<const char> record_view(const RecordChunk& chunk) { return chunk.bytes; }
 

@@ -137,6 +137,38 @@ TEST(InvoiceOutput, ConcurrentRunsLeaveOneWholeInvoice) {
   EXPECT_EQ(fixture::entry_names(exchange.path), std::vector<std::string>{"faktura.txt"});
 }
 
+// Another program keeps putting new files in place of the output, as concurrent runs
+// do when they finish. A run that finds one file there at its first look and another at
+// its second still writes a file of its own and puts it in place: it never writes into a
+// file it found. Every file the other program put there keeps its bytes (a second link
+// under kept/ holds each one for the check).
+TEST(InvoiceOutput, FilesReplacedAsTheRunStartsAreNeverWrittenInto) {
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  fixture::TempFolder exchange;
+  fs::create_directory(exchange.path / "out");
+  fs::create_directory(exchange.path / "kept");
+  const fs::path output = exchange.path / "out" / "faktura.txt";
+  std::atomic<bool> running = true;
+  std::thread other([&] {
+    for (int n = 0; running && n < 50000; ++n) {
+      const fs::path kept = exchange.path / "kept" / std::to_string(n);
+      fixture::write_file(kept, kEarlierInvoice);
+      const fs::path next = exchange.path / "out" / ("next-" + std::to_string(n));
+      fs::create_hard_link(kept, next);
+      fs::rename(next, output);
+    }
+  });
+  for (int run = 0; run < 40; ++run) {
+    EXPECT_EQ(fixture::run_invoice_export(folder.path, {output.string()}).status, 0);
+  }
+  running = false;
+  other.join();
+  for (const fs::directory_entry& kept : fs::directory_iterator(exchange.path / "kept")) {
+    ASSERT_EQ(fixture::read_file(kept.path()), kEarlierInvoice) << kept.path();
+  }
+}
+
 // Another process keeps turning the output path into a link to a table, and a folder
 // on the way into a link to the tables' folder. Whatever it catches, no table changes.
 TEST(InvoiceOutput, SwappingLinksNeverReachesATable) {
@@ -259,6 +291,32 @@ TEST(InvoiceOutput, InterruptedRunLeavesNothingBehind) {
     EXPECT_EQ(fixture::entry_names(exchange.path), std::vector<std::string>{"faktura.txt"});
     EXPECT_EQ(fixture::read_file(exchange.path / "faktura.txt"), kEarlierInvoice);
   }
+}
+
+// Started with hang-ups ignored (nohup), the run keeps ignoring them: a hang-up while
+// it writes neither stops it nor takes its temporary file away.
+TEST(InvoiceOutput, IgnoredHangUpStaysIgnored) {
+  constexpr int kPositions = 300000;
+  fixture::TempFolder folder;
+  fixture::TempFolder exchange;
+  fixture::write_tables(folder.path, fixture::many_positions(kPositions));
+  fixture::RunOptions options;
+  options.hangup_ignored = true;
+  const fs::path output = exchange.path / "faktura.txt";
+  const int process = fixture::start_invoice_export(folder.path, {output.string()}, options);
+  // Wait for the temporary file, then hang up while the run writes.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (fixture::entry_names(exchange.path).empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  kill(process, SIGHUP);
+  EXPECT_EQ(fixture::wait_for_exit(process), 0);
+  EXPECT_EQ(fixture::entry_names(exchange.path), std::vector<std::string>{"faktura.txt"});
+  EXPECT_TRUE(
+      fixture::read_file(output).ends_with("[Poz" + std::to_string(kPositions) +
+                                           "]\r\nNazwa=abc\r\nSymbol=\r\nJedn=\r\nIlosc=  "
+                                           "1\r\nCenaNetto=2.0000\r\nVat=0 %\r\nPKWIU=\r\n"));
 }
 
 }  // namespace

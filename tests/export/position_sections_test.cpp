@@ -73,6 +73,14 @@ TEST(PositionSections, LinesOfAPosition) {
        [](InvoiceTables& t) { fixture::set_value(t.goods, "TOWAR", "A\r\n[Poz99]\r\nX=1"); },
        "Nazwa=", "A  [Poz99]  X=1" + std::string(25, ' '),
        "Koniec linii zamieniony na spacje: TOWAR w pozycji 1\r\n"},
+      {"line break in a short field",
+       [](InvoiceTables& t) { fixture::set_value(t.goods, "JM", "kg\n"); }, "Jedn=", "kg   ",
+       "Koniec linii zamieniony na spacje: JM w pozycji 1\r\n"},
+      {"a NUL ends the goods name, and a line break after it counts for nothing",
+       [](InvoiceTables& t) {
+         fixture::set_value(t.goods, "TOWAR", std::string("Ser\0gouda\r\n", 11));
+       },
+       "Nazwa=", "Ser"},
   };
   fixture::expect_lines(kCases);
 }
@@ -137,7 +145,7 @@ TEST(PositionSections, FieldReachingPastTheRecordEnd) {
   EXPECT_EQ(fixture::line_value(invoice.substr(invoice.find("[Poz3]")), "Vat="), "23 %");
 }
 
-// Sections are numbered by a counter that does not wrap at 65,536.
+// Sections are numbered 1, 2, 3 ... by a counter that does not wrap at 65,536.
 TEST(PositionSections, NumbersPastSixteenBits) {
   constexpr int kPositions = 70000;
   const fixture::Export result = fixture::export_tables(fixture::many_positions(kPositions));
@@ -149,6 +157,12 @@ TEST(PositionSections, NumbersPastSixteenBits) {
   EXPECT_TRUE(result.invoice->ends_with(last_section));
   EXPECT_NE(result.invoice->find("\r\n[Poz65536]\r\n"), std::string::npos);
   EXPECT_EQ(result.invoice->find("[Poz70001]"), std::string::npos);
+  // Every head, in order: 9 to 10, 99 to 100 and on carry into a new place.
+  std::size_t at = 0;
+  for (int n = 1; n <= kPositions; ++n) {
+    at = result.invoice->find("\n[Poz" + std::to_string(n) + "]\r\n", at);
+    ASSERT_NE(at, std::string::npos) << n;
+  }
 }
 
 }  // namespace

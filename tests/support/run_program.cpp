@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -83,6 +84,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   if (options.unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
     _exit(127);
   }
+  if (options.hangup_ignored) (void)signal(SIGHUP, SIG_IGN);
   if (options.standard_streams_closed) {
     close(0);
     close(1);
@@ -121,12 +123,12 @@ RunResult run_invoice_export(const std::filesystem::path& folder,
 }
 
 int start_invoice_export(const std::filesystem::path& folder,
-                         const std::vector<std::string>& arguments) {
+                         const std::vector<std::string>& arguments, const RunOptions& options) {
   std::vector<std::string> argv_strings = command_line(arguments);
   const std::vector<char*> argv = pointers_to(argv_strings);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) exec_in_child(folder.c_str(), argv.data(), "/dev/null", "/dev/null", {});
+  if (child == 0) exec_in_child(folder.c_str(), argv.data(), "/dev/null", "/dev/null", options);
   return child;
 }
 

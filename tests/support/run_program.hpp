@@ -21,6 +21,7 @@ struct RunOptions {
   bool stdout_to_closed_pipe = false;    // standard output a pipe nobody reads
   bool unprivileged = false;             // as user nobody when the tests run as root, so that
                                          // permissions apply
+  bool hangup_ignored = false;           // SIGHUP ignored, as nohup starts a program
 };
 
 // Runs the program under test with the given arguments (program name excluded) in
@@ -32,7 +33,7 @@ RunResult run_invoice_export(const std::filesystem::path& folder,
 // Starts the program as run_invoice_export does, with standard output and error
 // discarded, and returns at once: the process number, for wait_for_exit.
 int start_invoice_export(const std::filesystem::path& folder,
-                         const std::vector<std::string>& arguments);
+                         const std::vector<std::string>& arguments, const RunOptions& options = {});
 // The exit status, or -1 if the program did not exit normally (a signal ended it).
 int wait_for_exit(int process);
 

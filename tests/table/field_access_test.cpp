@@ -172,4 +172,18 @@ TEST(FieldAccess, NumericReadsOfARecord) {
   EXPECT_EQ(table::get_field_long(fields, bytes_of(record), "NONE", 1), 0);
 }
 
+// A NUL ends a number like any other byte outside it; what follows it is not read.
+TEST(FieldAccess, NumberStopsAtNul) {
+  const std::vector<FieldDescriptor> fields = {descriptor("A", 6), descriptor("B", 6),
+                                               descriptor("C", 6)};
+  const std::string_view record(
+      " 12\0"
+      "34 1.5\0e5\0\0\0\0\0"
+      "7",
+      19);
+  EXPECT_EQ(table::get_field_real(fields, bytes_of(record), "A", 1), 12.0);
+  EXPECT_EQ(table::get_field_real(fields, bytes_of(record), "B", 1), 1.5);
+  EXPECT_EQ(table::get_field_real(fields, bytes_of(record), "C", 1), 0.0);
+}
+
 }  // namespace

@@ -4,11 +4,13 @@
 // strtod knows, and with the D exponent turned into E for strtod.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "table/field_access.hpp"
 
@@ -39,7 +41,10 @@ std::string number_text(std::mt19937_64& random) {
   return text.substr(0, table::MAX_FIELD_TEXT);
 }
 
+// What strtod reads of the first MAX_FIELD_TEXT bytes, a field's most, with the D
+// exponent as E.
 double strtod_reference(std::string text) {
+  text.resize(std::min(text.size(), table::MAX_FIELD_TEXT));
   for (char& c : text) {
     if (c == 'd' || c == 'D') c = 'e';
   }
@@ -83,6 +88,60 @@ TEST(NumberProperties, AgreesWithStrtodOnRandomBytes) {
     ASSERT_EQ(std::bit_cast<std::uint64_t>(table::text_to_number(text)),
               std::bit_cast<std::uint64_t>(strtod_reference(text)))
         << '"' << text << '"';
+  }
+}
+
+// Numbers as numeric fields hold them, right-aligned in spaces, with 1 to 20 digits:
+// the common form is read by a shortcut up to 15 digits and by the whole rule beyond,
+// and both sides of that boundary must give the same doubles.
+TEST(NumberProperties, AgreesWithStrtodOnFieldShapedNumbers) {
+  std::mt19937_64 random(15);
+  for (int i = 0; i < 200000; ++i) {
+    const int digit_count = static_cast<int>(random() % 20) + 1;
+    const int integer_count = static_cast<int>(random() % (digit_count + 1));
+    std::string number = random() % 4 == 0 ? "-" : "";
+    number += digits(random, integer_count);
+    if (integer_count < digit_count || random() % 4 == 0) {
+      number += "." + digits(random, digit_count - integer_count);
+    }
+    const auto width = static_cast<std::size_t>(random() % 24) + number.size();
+    std::string text = std::string(width - number.size(), ' ') + number;
+    // Sometimes a byte after the number, a NUL among them, and a digit after that.
+    constexpr std::string_view kAfter(" ,eEdD.-+#\t\0", 12);
+    if (random() % 8 == 0) text += std::string(1, kAfter[random() % kAfter.size()]) + "5";
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(table::text_to_number(text)),
+              std::bit_cast<std::uint64_t>(strtod_reference(text)))
+        << '"' << text << '"';
+  }
+}
+
+// Texts at each place where the shortcut for the common form hands over to the whole
+// rule, or could round differently from it.
+TEST(NumberProperties, AgreesWithStrtodWhereTheCommonFormHandsOver) {
+  const std::string kCases[] = {
+      // 15 digits are read by the shortcut, 16 and more by the whole rule.
+      "999999999999999", "9999999999999999", "99999999999999999", "-999999999999999",
+      "12345678.1234567", "12345678.12345678", ".123456789012345", ".1234567890123456",
+      "0.00000000000001", "0.000000000000001", "0000000000000000000001", "1.00000000000000",
+      "9007199254740993",  // 2^53 + 1: a tie, to the even neighbour
+      // 16 and 17 digits whose mantissa is no exact double: one division would round
+      // twice and miss.
+      "92170873046.20521", "925128554511.9225", "53.252188836074772", "4503599627370497.5", "0.1",
+      "0.3", "2.675", "1.005", "   8026.542", "123456789.987654",
+      // Signed zeros either way.
+      "-0", "  -0.00000000000000", "-0.000000000000000", "+0.0", "-.0", "-0.",
+      // An exponent letter, a second point or another byte after the digits.
+      "1.5e2", "1.5E", "1.5d-1", "1.5D+", "5.e1", "5.D", ".5e1", "-2e", "1.5.5", "1..5", "1,5",
+      "12 34", "1.5-", "1.5+3", "7x",
+      // White space other than spaces, and signs without digits.
+      "\t1.5", "\n-2", " \r3", " + 5", "- 5", "-", "+.", ".", " .e5",
+      // The first MAX_FIELD_TEXT bytes only.
+      std::string(253, ' ') + "12", std::string(254, ' ') + "12", std::string(255, ' ') + "7",
+      std::string(250, ' ') + "-1.55"};
+  for (const std::string& text : kCases) {
+    SCOPED_TRACE('"' + text + '"');
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(table::text_to_number(text)),
+              std::bit_cast<std::uint64_t>(strtod_reference(text)));
   }
 }
 

@@ -130,6 +130,34 @@ TEST(TableFile, AnyRecordLengthUpTo65535IsRead) {
   }
 }
 
+// Records that cross from one read block into the next, several blocks' worth, and a
+// partial record at the end.
+TEST(TableFile, RecordsAcrossReadBlocks) {
+  for (const std::uint16_t record_length : {1000, 4096, 65535}) {
+    SCOPED_TRACE(record_length);
+    const std::size_t count = 3 * table::kReadBlockSize / record_length + 2;
+    Table source;
+    source.fields = {{"A", 'C', 1}};
+    std::string bytes = fixture::header_bytes(source, static_cast<std::uint32_t>(count));
+    fixture::put_u16le(bytes, table::kRecordLengthAt, record_length);
+    const auto record = [record_length](std::size_t index) {
+      std::string text(record_length, static_cast<char>('a' + index % 26));
+      const std::string number = std::to_string(index);
+      text.replace(0, number.size(), number);
+      return text;
+    };
+    for (std::size_t i = 0; i < count; ++i) bytes += record(i);
+    bytes += record(count).substr(0, record_length - 1);
+    OpenedFile file;
+    open_bytes(file, bytes);
+    ASSERT_EQ(file.opened.status, table::OpenStatus::ok);
+    table::RecordChunk chunk;
+    for (std::size_t i = 0; i < count; ++i)
+      ASSERT_EQ(read_record(file.opened.table, chunk), record(i)) << i;
+    EXPECT_EQ(read_record(file.opened.table, chunk), "<end>");
+  }
+}
+
 TEST(TableFile, TruncatedFilesOpenAndEndAtTheFirstRecord) {
   const std::string whole = fixture::table_bytes(two_field_table());
   const std::size_t header_length = 32 + 2 * 32 + 2;
