@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_windows.hpp"
 #include "table_builder.hpp"
 #include "temp_folder.hpp"
 
@@ -100,16 +101,6 @@ Handle hold_open(const path& file, DWORD share) {
   return Handle(handle);
 }
 
-// UTF-8 bytes of a wide string, as the program names files in its messages.
-std::string utf8(std::wstring_view text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                      nullptr, nullptr);
-  return bytes;
-}
-
 // The console gets the bytes the Linux program writes: CR LF once, the Mazovia byte
 // 0x9E as it is; /? answers as --help does and touches nothing.
 TEST(WindowsProgram, ConsoleBytesAndOptions) {
@@ -152,8 +143,9 @@ TEST(WindowsProgram, OutputNamesAsTyped) {
   const std::wstring absent = L"brak-\u0105\\" + name;
   const ProgramRun missing_folder = run_in(sample.folder.path, L"\"" + absent + L"\"");
   EXPECT_EQ(missing_folder.status, 1u);
-  EXPECT_EQ(missing_folder.out, "Niemozliwe otwarcie " + utf8(absent) + "\r\n");
-  EXPECT_EQ(missing_folder.err, "Niemozliwe otwarcie " + utf8(absent) + ": brak folderu\r\n");
+  EXPECT_EQ(missing_folder.out, "Niemozliwe otwarcie " + platform::to_utf8(absent) + "\r\n");
+  EXPECT_EQ(missing_folder.err,
+            "Niemozliwe otwarcie " + platform::to_utf8(absent) + ": brak folderu\r\n");
 
   const ProgramRun null_device = run_in(sample.folder.path, L"NUL");
   EXPECT_EQ(null_device.status, 0u);
@@ -171,11 +163,12 @@ TEST(WindowsProgram, EverySpellingOfATableIsRefused) {
        {std::wstring(L"DTOWAR.DBF"), std::wstring(L".\\dtowar.dbf"),
         std::wstring(L"sub\\..\\dtowar.dbf"), std::wstring(L"./DTowar.dbf"), absolute,
         std::wstring(L"dtowar.dbf.")}) {
-    SCOPED_TRACE(utf8(spelling));
+    SCOPED_TRACE(platform::to_utf8(spelling));
     const ProgramRun run = run_in(sample.folder.path, L"\"" + spelling + L"\"");
     EXPECT_EQ(run.status, 1u);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Plik wyjsciowy " + utf8(spelling) + " to tabela dtowar.dbf\r\n");
+    EXPECT_EQ(run.err,
+              "Plik wyjsciowy " + platform::to_utf8(spelling) + " to tabela dtowar.dbf\r\n");
     EXPECT_EQ(fixture::read_file(sample.folder.path / "dtowar.dbf"), goods);
   }
 }
