@@ -1,16 +1,28 @@
 // The invoice file whole or not at all: replaced only by a complete invoice, written
 // in place where replacing cannot work, safe against concurrent runs and against
 // links swapped while a run goes on, and never a table.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,10 +39,59 @@ constexpr std::string_view kEarlierInvoice = "[Naglowek]\r\nNr=11/2026\r\n";
 
 fs::perms permissions_of(const fs::path& path) { return fs::status(path).permissions(); }
 
-ino_t inode_of(const fs::path& path) {
+struct stat status_of(const fs::path& path) {
   struct stat status {};
-  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+  if (lstat(path.c_str(), &status) != 0) ADD_FAILURE() << "no file " << path;
+  return status;
 }
+
+ino_t inode_of(const fs::path& path) { return status_of(path).st_ino; }
+
+// Sets owner, group and mode of path, for a test that runs as root.
+void own(const fs::path& path, unsigned user, unsigned group, mode_t mode) {
+  ASSERT_EQ(chown(path.c_str(), user, group), 0) << path;
+  ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+// Waits until the run has created its temporary file beside output (30 s at most).
+bool wait_for_temporary_file(const fs::path& folder, std::size_t names_before) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (fixture::entry_names(folder).size() <= names_before) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+// Watches a folder for new names or names renamed into it, for as long as it lives.
+struct FolderWatch {
+  FolderWatch(const fs::path& folder, std::uint32_t events)
+      : descriptor(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    if (descriptor < 0 || inotify_add_watch(descriptor, folder.c_str(), events) < 0) {
+      ADD_FAILURE() << "inotify on " << folder;
+    }
+  }
+  ~FolderWatch() { close(descriptor); }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  // The names of the events that came within timeout_ms.
+  std::vector<std::string> next_names(int timeout_ms) const {
+    std::vector<std::string> names;
+    pollfd ready{descriptor, POLLIN, 0};
+    if (poll(&ready, 1, timeout_ms) <= 0) return names;
+    alignas(inotify_event) std::array<char, 4096> events{};
+    const ssize_t length = read(descriptor, events.data(), events.size());
+    for (ssize_t at = 0; at < length;) {
+      inotify_event event{};
+      std::memcpy(&event, events.data() + at, sizeof event);
+      if (event.len > 0) names.emplace_back(events.data() + at + sizeof event);
+      at += static_cast<ssize_t>(sizeof event + event.len);
+    }
+    return names;
+  }
+  int descriptor;
+};
 
 // A file in place of the output keeps its permissions; a link keeps being a link, and
 // the file it leads to (made if missing) receives the invoice.
@@ -269,23 +330,20 @@ TEST(InvoiceOutput, FullDiskKeepsTheEarlierInvoice) {
   EXPECT_EQ(fixture::entry_names(disk.path), std::vector<std::string>{"faktura.txt"});
 }
 
-// Interrupted while writing (Ctrl+C, kill), the run takes its temporary file with it.
+// Interrupted while writing by any signal whose default action ends a program (Ctrl+C,
+// kill, a closed terminal, ulimit -t, a stray timer or user signal), the run takes its
+// temporary file with it.
 TEST(InvoiceOutput, InterruptedRunLeavesNothingBehind) {
   fixture::TempFolder folder;
   fixture::TempFolder exchange;
   fixture::write_tables(folder.path, fixture::many_positions(1000000));
   fixture::write_file(exchange.path / "faktura.txt", kEarlierInvoice);
-  for (const int signal_number : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal_number);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR, SIGRTMIN + 3}) {
+    SCOPED_TRACE(strsignal(signal_number));
     const int process =
         fixture::start_invoice_export(folder.path, {(exchange.path / "faktura.txt").string()});
-    // Wait for the temporary file, then interrupt the run while it writes.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (fixture::entry_names(exchange.path).size() < 2 &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    ASSERT_EQ(fixture::entry_names(exchange.path).size(), 2U) << "the run never started writing";
+    ASSERT_TRUE(wait_for_temporary_file(exchange.path, 1)) << "the run never started writing";
     kill(process, signal_number);
     EXPECT_EQ(fixture::wait_for_exit(process), -1);
     EXPECT_EQ(fixture::entry_names(exchange.path), std::vector<std::string>{"faktura.txt"});
@@ -304,12 +362,8 @@ TEST(InvoiceOutput, IgnoredHangUpStaysIgnored) {
   options.hangup_ignored = true;
   const fs::path output = exchange.path / "faktura.txt";
   const int process = fixture::start_invoice_export(folder.path, {output.string()}, options);
-  // Wait for the temporary file, then hang up while the run writes.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (fixture::entry_names(exchange.path).empty() &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  // Hang up while the run writes.
+  ASSERT_TRUE(wait_for_temporary_file(exchange.path, 0)) << "the run never started writing";
   kill(process, SIGHUP);
   EXPECT_EQ(fixture::wait_for_exit(process), 0);
   EXPECT_EQ(fixture::entry_names(exchange.path), std::vector<std::string>{"faktura.txt"});
@@ -317,6 +371,321 @@ TEST(InvoiceOutput, IgnoredHangUpStaysIgnored) {
       fixture::read_file(output).ends_with("[Poz" + std::to_string(kPositions) +
                                            "]\r\nNazwa=abc\r\nSymbol=\r\nJedn=\r\nIlosc=  "
                                            "1\r\nCenaNetto=2.0000\r\nVat=0 %\r\nPKWIU=\r\n"));
+}
+
+// A signal may come at any moment, the last ones too: after the invoice took the
+// output's place the run ends with 0, before that it leaves the earlier file and ends
+// by the signal. Half the signals are sent the moment the new invoice appears under
+// the output's name, the others at random moments of the run.
+TEST(InvoiceOutput, StatusSaysWhetherTheInvoiceIsInPlaceWhateverTheMomentOfASignal) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "signals are Unix";
+  fixture::TempFolder folder;
+  fixture::TempFolder exchange;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  const fs::path output = exchange.path / "faktura.txt";
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(fixture::run_invoice_export(folder.path, {output.string()}).status, 0);
+  const auto run_time = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  std::mt19937 random(15);
+  int late_signals = 0;
+  int disagreements = 0;
+  for (int round = 0; round < 80; ++round) {
+    SCOPED_TRACE(round);
+    fixture::write_file(output, kEarlierInvoice);
+    const FolderWatch watch(exchange.path, IN_MOVED_TO);
+    const int process = fixture::start_invoice_export(folder.path, {output.string()});
+    if (round % 2 == 0) {
+      for (int waited = 0; waited < 30000; ++waited) {
+        const std::vector<std::string> names = watch.next_names(1);
+        if (std::find(names.begin(), names.end(), "faktura.txt") != names.end()) {
+          ++late_signals;
+          break;
+        }
+        siginfo_t ended{};
+        if (waitid(P_PID, static_cast<id_t>(process), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            ended.si_pid != 0) {
+          break;
+        }
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % (2 * run_time.count())));
+    }
+    kill(process, round % 4 < 2 ? SIGTERM : SIGINT);
+    const int status = fixture::wait_for_exit(process);
+    const std::string invoice = fixture::read_file(output);
+    ASSERT_TRUE(status == 0 || status == -1) << status;
+    const bool in_place = invoice == fixture::golden_invoice();
+    ASSERT_TRUE(in_place || invoice == kEarlierInvoice) << invoice;
+    disagreements += (status == 0) != in_place ? 1 : 0;
+    ASSERT_EQ(fixture::entry_names(exchange.path), std::vector<std::string>{"faktura.txt"});
+  }
+  EXPECT_EQ(disagreements, 0) << "runs whose status and file disagree";
+  EXPECT_GT(late_signals, 0);
+}
+
+// An importer that keeps linking a file of its own under the output's name and taking
+// it away again: the run never writes through the name into that file, and never takes
+// the name's coming and going for a missing file.
+TEST(InvoiceOutput, ANameThatComesAndGoesIsNeverWrittenThrough) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "hard links taken away under a running program are Unix";
+  constexpr std::size_t npos = std::string::npos;
+  for (const bool tables_complete : {true, false}) {
+    SCOPED_TRACE(tables_complete ? "complete tables" : "goods table cut short");
+    fixture::TempFolder folder;
+    fixture::InvoiceTables tables = fixture::sample_invoice();
+    fixture::write_tables(folder.path, tables);
+    if (!tables_complete) {
+      const std::string goods = fixture::table_bytes(tables.goods);
+      fixture::write_file(folder.path / "dtowar.dbf", goods.substr(0, goods.size() - 40));
+    }
+    fixture::TempFolder exchange;
+    const fs::path own_file = exchange.path / "src.txt";
+    const fs::path output = exchange.path / "faktura.txt";
+    fixture::write_file(own_file, kEarlierInvoice);
+    std::atomic<bool> running = true;
+    std::thread importer([&] {
+      while (running) {
+        (void)link(own_file.c_str(), output.c_str());
+        (void)unlink(output.c_str());
+      }
+    });
+    int wrong_status = 0;
+    std::string last_wrong;
+    for (int run = 0; run < 150; ++run) {
+      const fixture::RunResult result = fixture::run_invoice_export(folder.path, {output.string()});
+      if (result.status != (tables_complete ? 0 : 1) || result.err.find("brak pliku") != npos) {
+        ++wrong_status;
+        last_wrong = result.err;
+      }
+    }
+    running = false;
+    importer.join();
+    EXPECT_EQ(wrong_status, 0) << last_wrong;
+    EXPECT_EQ(fixture::read_file(own_file), kEarlierInvoice);
+    for (const std::string& name : fixture::entry_names(exchange.path)) {
+      EXPECT_FALSE(name.ends_with(".tmp")) << name;
+    }
+  }
+}
+
+// The new invoice is private until it has the replaced file's mode: even started with
+// a mask that lets anyone read and write new files, the run never holds a file that
+// another user may open.
+TEST(InvoiceOutput, NewFileIsNeverOpenToOthersBeforeItHasTheOldMode) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "file modes are Unix";
+  fixture::TempFolder folder;
+  fixture::TempFolder exchange;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  const fs::path output = exchange.path / "faktura.txt";
+  fixture::write_file(output, kEarlierInvoice);
+  fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write);
+  const int exchange_folder = open(exchange.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const FolderWatch watch(exchange.path, IN_CREATE);
+  std::atomic<bool> running = true;
+  int seen = 0;
+  int open_to_others = 0;
+  std::thread watcher([&] {
+    while (running) {
+      for (const std::string& name : watch.next_names(10)) {
+        struct stat status {};
+        if (fstatat(exchange_folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        ++seen;
+        if ((status.st_mode & 077) != 0) ++open_to_others;
+      }
+    }
+  });
+  for (int run = 0; run < 100; ++run) {
+    EXPECT_EQ(fixture::run_invoice_export(folder.path, {output.string()}, {.umask = 0}).status, 0);
+  }
+  running = false;
+  watcher.join();
+  close(exchange_folder);
+  EXPECT_EQ(open_to_others, 0) << "of " << seen << " temporary files seen";
+  EXPECT_EQ(status_of(output).st_mode & 0777, 0600U);
+}
+
+// The replaced file keeps its owner and group where the user may give them: a member
+// of the file's group keeps the group, root keeps both.
+TEST(InvoiceOutput, ReplacedFileKeepsOwnerAndGroupWhereTheUserMay) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "file owners are Unix";
+  if (!fixture::running_as_root()) GTEST_SKIP() << "runs as other users need root; not tested";
+  constexpr unsigned kShared = 2000;
+  struct Case {
+    const char* who;
+    std::optional<fixture::RunAs> as;
+    mode_t mode;
+    unsigned want_owner;
+  };
+  const Case kCases[] = {
+      {"a member of the group", fixture::RunAs{1001, 1001, {kShared}}, 0660, 1001},
+      {"root", std::nullopt, 0640, 1003},
+  };
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.who);
+    fixture::TempFolder exchange;
+    own(exchange.path, 0, kShared, 0770);
+    const fs::path output = exchange.path / "faktura.txt";
+    fixture::write_file(output, kEarlierInvoice);
+    own(output, 1003, kShared, c.mode);
+    const fixture::RunResult run =
+        fixture::run_invoice_export(folder.path, {output.string()}, {.as = c.as});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fixture::read_file(output), fixture::golden_invoice());
+    const struct stat status = status_of(output);
+    EXPECT_EQ(status.st_uid, c.want_owner);
+    EXPECT_EQ(status.st_gid, kShared);
+    EXPECT_EQ(status.st_mode & 07777, c.mode);
+  }
+}
+
+// What a command prints, or "" when it cannot run.
+std::string output_of(const std::string& command) {
+  std::string printed;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return printed;
+  std::array<char, 256> chunk{};
+  while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr) printed += chunk.data();
+  pclose(pipe);
+  return printed;
+}
+
+std::string attribute_of(const fs::path& path, const char* name) {
+  std::array<char, 64> value{};
+  const ssize_t length = getxattr(path.c_str(), name, value.data(), value.size());
+  return length < 0 ? "<none>" : std::string(value.data(), static_cast<std::size_t>(length));
+}
+
+// The replaced file keeps its access control list and its extended attributes. Where
+// the run cannot read them (a user who may write the file but not read it), the new
+// file grants the file's group nothing rather than more than the old file did.
+TEST(InvoiceOutput, ReplacedFileKeepsItsAccessListAndAttributes) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "POSIX access lists are Unix";
+  if (std::system("command -v setfacl getfacl >/dev/null") != 0) {
+    GTEST_SKIP() << "setfacl and getfacl (package acl) are missing; not tested";
+  }
+  fixture::TempFolder folder;
+  fixture::TempFolder exchange;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  const fs::path output = exchange.path / "faktura.txt";
+  fixture::write_file(output, kEarlierInvoice);
+  fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string quoted = "'" + output.string() + "'";
+  if (std::system(("setfacl -m u:1005:r " + quoted).c_str()) != 0 ||
+      setxattr(output.c_str(), "user.faktura", "12/2026", 7, 0) != 0) {
+    GTEST_SKIP() << "the file system keeps no access list or attribute; not tested";
+  }
+  const std::string getfacl = "getfacl --omit-header --absolute-names " + quoted;
+  const std::string list_before = output_of(getfacl);
+  ASSERT_NE(list_before.find("user:1005:r--"), std::string::npos) << list_before;
+
+  const fixture::RunResult run = fixture::run_invoice_export(folder.path, {output.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(fixture::read_file(output), fixture::golden_invoice());
+  EXPECT_EQ(output_of(getfacl), list_before);
+  EXPECT_EQ(attribute_of(output, "user.faktura"), "12/2026");
+
+  if (!fixture::running_as_root()) return;
+  // User 1001 may write the file (its list says so) but not read it.
+  own(exchange.path, 0, 0, 0777);
+  own(output, 1003, 2000, 0600);
+  ASSERT_EQ(std::system(("setfacl -m u:1001:w " + quoted).c_str()), 0);
+  const fixture::RunResult writer = fixture::run_invoice_export(
+      folder.path, {output.string()}, {.as = fixture::RunAs{1001, 1001, {}}});
+  EXPECT_EQ(writer.status, 0) << writer.err;
+  const std::string list_after = output_of(getfacl);
+  EXPECT_NE(list_after.find("group::---"), std::string::npos) << list_after;
+}
+
+// A file the user may not write is refused, as opening it for writing would be, and
+// stays as it was; root may write any, as it always could.
+TEST(InvoiceOutput, FileTheUserMayNotWriteIsRefused) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "file modes are Unix";
+  if (!fixture::running_as_root()) GTEST_SKIP() << "runs as other users need root; not tested";
+  struct Case {
+    const char* what;
+    unsigned owner;
+    mode_t mode;
+    bool unprivileged;
+  };
+  const Case kCases[] = {
+      {"read-only file of the user", fixture::kNobody, 0444, true},
+      {"root's file in a folder the user may write", 0, 0644, true},
+      {"read-only file, run by root", 0, 0444, false},
+  };
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fixture::TempFolder exchange;
+    own(exchange.path, 0, 0, 0777);
+    const fs::path output = exchange.path / "faktura.txt";
+    fixture::write_file(output, kEarlierInvoice);
+    own(output, c.owner, c.owner, c.mode);
+    const fixture::RunResult run = fixture::run_invoice_export(
+        folder.path, {output.string()}, {.unprivileged = c.unprivileged});
+    if (c.unprivileged) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "Niemozliwe otwarcie " + output.string() + "\r\n");
+      EXPECT_EQ(run.err, "Niemozliwe otwarcie " + output.string() + ": brak uprawnien\r\n");
+      EXPECT_EQ(fixture::read_file(output), kEarlierInvoice);
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(fixture::read_file(output), fixture::golden_invoice());
+    }
+    EXPECT_EQ(status_of(output).st_mode & 07777, c.mode);
+    EXPECT_EQ(fixture::entry_names(exchange.path), std::vector<std::string>{"faktura.txt"});
+  }
+}
+
+// Files that a rename cannot replace are written in place, as any program writes them:
+// a file mounted over the output's name (as containers bind files) and another user's
+// file that anyone may write, in a folder with the sticky bit.
+TEST(InvoiceOutput, FilesARenameCannotReplaceAreWrittenInPlace) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "mounts and the sticky bit are Unix";
+  if (!fixture::running_as_root()) GTEST_SKIP() << "mounts and other users need root; not tested";
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+
+  fixture::TempFolder exchange;
+  const fs::path bound = exchange.path / "bound.txt";
+  const fs::path output = exchange.path / "faktura.txt";
+  fixture::write_file(bound, kEarlierInvoice);
+  fixture::write_file(output, "");
+  if (mount(bound.c_str(), output.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "bind mounts are not allowed here; not tested";
+  }
+  const fixture::RunResult mounted = fixture::run_invoice_export(folder.path, {output.string()});
+  umount(output.c_str());
+  EXPECT_EQ(mounted.status, 0) << mounted.err;
+  EXPECT_EQ(fixture::read_file(bound), fixture::golden_invoice());
+  EXPECT_EQ(fixture::entry_names(exchange.path),
+            (std::vector<std::string>{"bound.txt", "faktura.txt"}));
+
+  fixture::TempFolder sticky;
+  own(sticky.path, 0, 0, 01777);
+  const fs::path shared = sticky.path / "faktura.txt";
+  fixture::write_file(shared, kEarlierInvoice);
+  own(shared, 1003, 1003, 0666);
+  const ino_t inode = inode_of(shared);
+  const fixture::RunResult other_user =
+      fixture::run_invoice_export(folder.path, {shared.string()}, {.unprivileged = true});
+  EXPECT_EQ(other_user.status, 0) << other_user.err;
+  EXPECT_EQ(fixture::read_file(shared), fixture::golden_invoice());
+  EXPECT_EQ(inode_of(shared), inode);
+  EXPECT_EQ(fixture::entry_names(sticky.path), std::vector<std::string>{"faktura.txt"});
+}
+
+// A small stack (ulimit -s) is enough: nothing large lives on it.
+TEST(InvoiceOutput, RunsOnASmallStack) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "ulimit is Unix";
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::many_positions(2000));
+  const fixture::RunResult run =
+      fixture::run_invoice_export(folder.path, {"faktura.txt"}, {.stack_limit = 264 * 1024});
+  EXPECT_EQ(run.status, 0) << run.err;
 }
 
 }  // namespace

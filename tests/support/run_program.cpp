@@ -2,6 +2,9 @@
 #include "run_program.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,8 +52,8 @@ std::vector<std::string> command_line(const std::vector<std::string>& arguments,
   const char* program_override = std::getenv("INVOICE_EXPORT_PROGRAM");
   const std::string program =
       program_override != nullptr ? program_override : INVOICE_EXPORT_PROGRAM;
-  const bool as_nobody = options.unprivileged && geteuid() == 0;
-  argv_strings.push_back(as_nobody ? program_for_nobody(program) : program);
+  const bool as_other_user = (options.unprivileged || options.as) && geteuid() == 0;
+  argv_strings.push_back(as_other_user ? program_for_nobody(program) : program);
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
   return argv_strings;
 }
@@ -81,9 +84,23 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     close(ends[0]);
     close(ends[1]);
   }
-  if (options.unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+  if (options.unprivileged && geteuid() == 0 &&
+      (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
     _exit(127);
   }
+  if (options.as && geteuid() == 0 &&
+      (setgroups(options.as->more_groups.size(), options.as->more_groups.data()) != 0 ||
+       setgid(options.as->group) != 0 || setuid(options.as->user) != 0)) {
+    _exit(127);
+  }
+  if (options.umask) (void)umask(static_cast<mode_t>(*options.umask));
+  if (options.stack_limit) {
+    const rlimit stack{*options.stack_limit, *options.stack_limit};
+    if (setrlimit(RLIMIT_STACK, &stack) != 0) _exit(127);
+  }
+  // Signals that dump core (QUIT, XCPU) leave no core file behind.
+  const rlimit no_core{0, 0};
+  (void)setrlimit(RLIMIT_CORE, &no_core);
   if (options.hangup_ignored) (void)signal(SIGHUP, SIG_IGN);
   if (options.standard_streams_closed) {
     close(0);
@@ -95,6 +112,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
 }
 
 }  // namespace
+
+bool running_as_root() { return geteuid() == 0; }
 
 bool program_is_windows() {
   const char* program = std::getenv("INVOICE_EXPORT_PROGRAM");
@@ -124,7 +143,7 @@ RunResult run_invoice_export(const std::filesystem::path& folder,
 
 int start_invoice_export(const std::filesystem::path& folder,
                          const std::vector<std::string>& arguments, const RunOptions& options) {
-  std::vector<std::string> argv_strings = command_line(arguments);
+  std::vector<std::string> argv_strings = command_line(arguments, options);
   const std::vector<char*> argv = pointers_to(argv_strings);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");

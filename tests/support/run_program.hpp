@@ -1,7 +1,9 @@
 // Runs the invoice-export program in a folder and collects what it did.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,12 +18,23 @@ struct RunResult {
 };
 
 // How the program is started, for the cases a caller can arrange.
+// A user to run the program as, by number (no account needed): when the tests run as
+// root.
+struct RunAs {
+  unsigned user = 0;
+  unsigned group = 0;
+  std::vector<unsigned> more_groups;  // supplementary groups
+};
+
 struct RunOptions {
   bool standard_streams_closed = false;  // 0, 1 and 2 closed: out and err stay empty
   bool stdout_to_closed_pipe = false;    // standard output a pipe nobody reads
   bool unprivileged = false;             // as user nobody when the tests run as root, so that
                                          // permissions apply
   bool hangup_ignored = false;           // SIGHUP ignored, as nohup starts a program
+  std::optional<RunAs> as = std::nullopt;  // as this user, when the tests run as root
+  std::optional<unsigned> umask = std::nullopt;  // the file mode creation mask to start with
+  std::optional<std::size_t> stack_limit = std::nullopt;  // bytes, as ulimit -s sets it
 };
 
 // Runs the program under test with the given arguments (program name excluded) in
@@ -44,5 +57,8 @@ bool program_is_windows();
 
 // The user nobody's number, which unprivileged runs take when the tests run as root.
 constexpr unsigned kNobody = 65534;
+
+// Whether the tests run as root, which runs as other users and mounts need.
+bool running_as_root();
 
 }  // namespace fixture
