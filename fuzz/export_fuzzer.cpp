@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -118,6 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   for (std::size_t i = 0; i < 3; ++i) write_file(kTableNames[i], tables[i]);
 
   const char* argv[] = {"invoice-export", "faktura.txt", nullptr};
+  // A finished run holds back the signals libFuzzer's time limits rely on.
+  sigset_t signals;
+  sigprocmask(SIG_SETMASK, nullptr, &signals);
   (void)invoice_export::export_run(2, argv);
+  sigprocmask(SIG_SETMASK, &signals, nullptr);
   return 0;
 }

@@ -45,6 +45,8 @@ std::string reason(const platform::Error& error) {
       return "brak miejsca na dysku";
     case Problem::pipe_closed:
       return "odbiorca zamknal potok";
+    case Problem::already_exists:
+      return "plik juz istnieje";
     case Problem::other:
       break;
   }
@@ -63,6 +65,7 @@ void report_missing_argument() {
   platform::write_console(Stream::out,
                           "Brak parametru - nazwa pliku wyj\x9e"
                           "ciowego");
+  put_line(Stream::err, {"Brak parametru: nazwa pliku wyjsciowego (invoice-export --help)"});
 }
 
 void report_cannot_open(std::string_view file_name, const platform::Error& error) {

@@ -11,7 +11,9 @@
 namespace invoice_export {
 
 // Standard output, with no line end: "Brak parametru - nazwa pliku wyj", the byte 0x9E
-// (s with acute accent in the Mazovia code page) and "ciowego".
+// (s with acute accent in the Mazovia code page) and "ciowego", as scripts know it;
+// then standard error: "Brak parametru: nazwa pliku wyjsciowego (invoice-export
+// --help)", the line that says why the status is 1.
 void report_missing_argument();
 
 // Standard output: "Niemozliwe otwarcie <name>", the line scripts know; then standard

@@ -15,10 +15,10 @@ namespace {
 
 // The table whose place in the working folder the output would take, whether or not
 // that table exists yet; null for any other output.
-const char* table_at_output(const InvoiceOutput& output) {
-  if (!output.file.in_working_folder) return nullptr;
+const char* table_at_output(const OutputFile& output) {
+  if (!output.in_working_folder) return nullptr;
   for (const char* name : kTableNames) {
-    if (same_name_ignoring_case(output.file.target_name, name)) return name;
+    if (same_name_ignoring_case(output.name, name)) return name;
   }
   return nullptr;
 }
@@ -35,27 +35,26 @@ bool write_invoice(InvoiceOutput& output) {
 }
 
 // Writes the invoice to path: to a new file that replaces path only once the whole
-// invoice is in it, so that on any failure path keeps what it held before.
+// invoice is in it, so that on any failure path keeps what it held before (the
+// output's destructor removes the new file).
 int export_invoice(const char* path) {
   InvoiceOutput output;
-  if (const platform::Error error = prepare_invoice_output(output, path)) {
+  output.path = path;
+  if (const platform::Error error = find_output(path, output.file)) {
     report_cannot_open(path, error);
     return kExitFailed;
   }
-  if (const char* table_name = table_at_output(output)) {
+  if (const char* table_name = table_at_output(output.file)) {
     report_output_is_table(path, table_name);
-    abandon_invoice_output(output);
     return kExitFailed;
   }
-  if (const platform::Error error = create_invoice_output(output)) {
+  if (const platform::Error error = create_output(output.file)) {
     report_cannot_open(path, error);
-    abandon_invoice_output(output);
     return kExitFailed;
   }
   if (!write_invoice(output)) {
     // A failed write stopped the run: say so, as no other message did.
     if (output.error) report_failure(kWriteFailed, path, output.error);
-    abandon_invoice_output(output);
     return kExitFailed;
   }
   if (const platform::Error error = finish_invoice_output(output)) {

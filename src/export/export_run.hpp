@@ -9,6 +9,9 @@ constexpr int kExitFailed = 1;   // anything else; a message says what
 // Writes the invoice file named by the first argument from the tables dfaktura.dbf,
 // dpozycja.dbf and dtowar.dbf in the working directory. Further arguments are ignored.
 // "--help" and "--version" as the first argument print the usage or the version.
+// A run that came to putting its invoice in place leaves the signals that would end
+// the process held back, so that the status it returns is the process's; a caller
+// that goes on after it (a test) restores its own signal mask.
 int export_run(int argc, const char* const* argv);
 
 }  // namespace invoice_export

@@ -57,7 +57,7 @@ bool open_input_table(InputTable& input, const char* name, const InvoiceOutput& 
   }
   // Decided on the file actually opened, whatever names or links led to it: the
   // output must never take a table's place.
-  if (is_output(output, platform::identity_of(opened.table.file))) {
+  if (is_output(output.file, platform::identity_of(opened.table.file))) {
     report_output_is_table(output.path, name);
     return false;
   }

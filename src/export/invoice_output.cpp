@@ -6,24 +6,9 @@
 
 namespace invoice_export {
 
-platform::Error prepare_invoice_output(InvoiceOutput& output, const char* path) {
-  output.path = path;
-  output.used = 0;
-  output.written = 0;
-  output.fill_limit = kFirstWriteSize;
-  output.error = {};
-  return platform::prepare_output(path, output.file);
-}
-
-platform::Error create_invoice_output(InvoiceOutput& output) {
-  const platform::Error error = platform::create_output(output.file);
-  if (!error) output.file_identity = platform::identity_of(output.file.file);
-  return error;
-}
-
 void write_out(InvoiceOutput& output) {
   if (output.used != 0 && !output.error) {
-    output.error = platform::write_bytes(output.file, {output.buffer.data(), output.used});
+    output.error = write_output(output.file, {output.buffer.get(), output.used});
   }
   output.written += output.used;
   output.used = 0;
@@ -31,19 +16,14 @@ void write_out(InvoiceOutput& output) {
   output.fill_limit = output.written < kLargeInvoiceSize ? kFirstWriteSize : kOutputBufferSize;
 }
 
-bool is_output(const InvoiceOutput& output, const platform::FileIdentity& file) {
-  return (output.file.target_exists && output.file.target == file) ||
-         (output.file.file && output.file_identity == file);
-}
-
 void put_overflowing(InvoiceOutput& output, std::string_view text) {
   while (!text.empty() && !output.error) {
-    const std::size_t room = output.buffer.size() - output.used;
+    const std::size_t room = kOutputBufferSize - output.used;
     const std::size_t count = std::min(room, text.size());
-    std::copy_n(text.data(), count, output.buffer.data() + output.used);
+    std::copy_n(text.data(), count, output.buffer.get() + output.used);
     output.used += count;
     text.remove_prefix(count);
-    if (output.used == output.buffer.size()) write_out(output);
+    if (output.used == kOutputBufferSize) write_out(output);
   }
 }
 
@@ -61,17 +41,10 @@ AppendedValue append_value_with_care(char* out, std::string_view stored) {
 }
 
 platform::Error finish_invoice_output(InvoiceOutput& output) {
-  write_out(output);
-  if (output.error) {
-    platform::discard_output(output.file);
-    return output.error;
-  }
-  return platform::commit_output(output.file);
-}
-
-void abandon_invoice_output(InvoiceOutput& output) {
+  if (output.error) return output.error;
+  const std::span<const char> rest(output.buffer.get(), output.used);
   output.used = 0;
-  platform::discard_output(output.file);
+  return commit_output(output.file, rest);
 }
 
 }  // namespace invoice_export

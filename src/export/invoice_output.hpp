@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
+#include "export/output_file.hpp"
 #include "platform/files.hpp"
 
 namespace invoice_export {
@@ -24,29 +26,17 @@ constexpr std::size_t kOutputBufferSize = std::size_t{256} * 1024;
 constexpr std::uint64_t kLargeInvoiceSize = std::uint64_t{4} * 1024 * 1024;
 constexpr std::string_view kLineEnd = "\r\n";
 
-// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the buffer, on purpose (below)
 struct InvoiceOutput {
-  platform::OutputFile file;
-  platform::FileIdentity file_identity;  // of file, once created
-  std::string_view path;                 // as the caller gave it, for messages
+  OutputFile file;
+  std::string_view path;  // as the caller gave it, for messages
   // Not cleared first: only bytes put in it are ever written, and a small invoice
   // touches only the first pages of it.
-  std::array<char, kOutputBufferSize> buffer;
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kOutputBufferSize);
   std::size_t used = 0;
   std::uint64_t written = 0;                 // bytes handed to the file so far
   std::size_t fill_limit = kFirstWriteSize;  // how full the buffer gets before it is written
   platform::Error error;                     // the first failed write; nothing more is attempted
 };
-
-// Follows path to where the invoice will go; creates nothing yet. On failure the
-// error says why.
-platform::Error prepare_invoice_output(InvoiceOutput& output, const char* path);
-
-// Creates the file the invoice is written to.
-platform::Error create_invoice_output(InvoiceOutput& output);
-
-// Whether file is the output's target, or the file the invoice is written to.
-bool is_output(const InvoiceOutput& output, const platform::FileIdentity& file);
 
 // Writes out what the buffer holds and empties it. After a failed write the buffer is
 // only emptied: nothing more reaches the file.
@@ -58,9 +48,9 @@ void put_overflowing(InvoiceOutput& output, std::string_view text);
 // Appends text; the common case, text that fits in what is left of the buffer, is a
 // copy and nothing more.
 inline void put(InvoiceOutput& output, std::string_view text) {
-  if (text.size() <= output.buffer.size() - output.used) {
+  if (text.size() <= kOutputBufferSize - output.used) {
     // std::copy, unlike memcpy, may be given the null pointer of an empty text.
-    std::copy(text.begin(), text.end(), output.buffer.data() + output.used);
+    std::copy(text.begin(), text.end(), output.buffer.get() + output.used);
     output.used += text.size();
     return;
   }
@@ -78,11 +68,11 @@ inline void put_line(InvoiceOutput& output, std::string_view text) {
 // advance_to. A whole section goes out this way with one check of the room.
 inline char* reserve(InvoiceOutput& output, std::size_t count) {
   if (output.used + count > output.fill_limit) write_out(output);
-  return output.buffer.data() + output.used;
+  return output.buffer.get() + output.used;
 }
 
 inline void advance_to(InvoiceOutput& output, const char* end) {
-  output.used = static_cast<std::size_t>(end - output.buffer.data());
+  output.used = static_cast<std::size_t>(end - output.buffer.get());
 }
 
 // Copies text to out, in room reserved for it, and returns the end of the copy.
@@ -164,11 +154,8 @@ inline bool put_value(InvoiceOutput& output, std::string_view stored) {
   return appended.line_break_replaced;
 }
 
-// Writes what is buffered, closes the file and puts it in place of the output path.
-// On failure the output path is left as it was, and the error says why.
+// Writes what is buffered and puts the invoice in place of the output path. On
+// failure the output path is left as it was, and the error says why.
 platform::Error finish_invoice_output(InvoiceOutput& output);
-
-// Drops the invoice: the output path is left as it was.
-void abandon_invoice_output(InvoiceOutput& output);
 
 }  // namespace invoice_export

@@ -1,15 +1,15 @@
-// Files on POSIX systems: descriptors, fstat identities, and the invoice written to a
-// temporary file in the target's folder and renamed over the target.
+// Files on Linux: descriptors, identities from fstat, folders held open by descriptor
+// and names looked up in them, and signals that take a new file away with the run.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string_view>
@@ -18,14 +18,6 @@
 
 namespace platform {
 namespace {
-
-// Links followed from the output path before giving up, as the kernel's own limit.
-constexpr int kMaxLinks = 40;
-constexpr int kTemporaryNameAttempts = 100;
-// Looks at the output path before a changing file there counts as a link the kernel
-// resolves by other means: no other program replaces a file at the moment of each of
-// 100 looks.
-constexpr int kMaxOutputLooks = 100;
 
 Problem problem_of(int code) {
   switch (code) {
@@ -49,6 +41,8 @@ Problem problem_of(int code) {
       return Problem::disk_full;
     case EPIPE:
       return Problem::pipe_closed;
+    case EEXIST:
+      return Problem::already_exists;
     default:
       return Problem::other;
   }
@@ -57,7 +51,7 @@ Problem problem_of(int code) {
 Error error_from(int code) { return {problem_of(code), code}; }
 Error last_error() { return error_from(errno); }
 
-// A missing entry on the way to the target: the folder is what is missing.
+// A missing entry on the way to a folder: the folder is what is missing.
 Error folder_error(int code) {
   return code == ENOENT ? Error{Problem::no_such_folder, code} : error_from(code);
 }
@@ -66,43 +60,101 @@ FileIdentity identity_from(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-int descriptor(const File& file) { return static_cast<int>(file.handle); }
-
-// The path's folder part ("." when there is none) and its last name.
-std::pair<std::string, std::string> split_path(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string_view::npos) return {".", std::string(path)};
-  const std::string_view folder = path.substr(0, slash);
-  return {folder.empty() ? "/" : std::string(folder), std::string(path.substr(slash + 1))};
+Entry entry_from(const struct stat& status) {
+  const EntryKind kind = S_ISREG(status.st_mode)   ? EntryKind::file
+                         : S_ISLNK(status.st_mode) ? EntryKind::link
+                         : S_ISDIR(status.st_mode) ? EntryKind::folder
+                                                   : EntryKind::other;
+  return {kind, identity_from(status)};
 }
 
-constexpr std::array kCleanupSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+int descriptor(const File& file) { return static_cast<int>(file.handle); }
+int descriptor(const Folder& folder) { return descriptor(folder.file); }
 
-// The temporary file of a run, known to the signal handler, which removes it when
-// the run is interrupted (Ctrl+C, kill, a closed terminal).
-struct PendingTemporary {
+// Signals that end a process by default and that another process, a terminal or a
+// limit may send: what the run holds back once its invoice is in place.
+constexpr std::array kSentSignals = {SIGHUP,    SIGINT,  SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2,
+                                     SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ,
+                                     SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
+// Those the program itself raises by a fault, which end it too.
+constexpr std::array kFaultSignals = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
+bool is_fault(int signal_number) {
+  return std::find(kFaultSignals.begin(), kFaultSignals.end(), signal_number) !=
+         kFaultSignals.end();
+}
+
+sigset_t sent_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal_number : kSentSignals) sigaddset(&signals, signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    sigaddset(&signals, signal_number);
+  }
+  return signals;
+}
+
+// The new file a signal takes away: the folder it is in and its name there.
+struct NewFile {
   std::atomic<int> folder{-1};
-  std::array<char, 64> name{};
-  std::array<bool, kCleanupSignals.size()> watched{};  // per cleanup signal: handler is ours
+  std::array<char, 256> name{};
+  std::array<struct sigaction, NSIG> previous{};  // each signal's action before ours
+  bool watching = false;                          // handlers installed
 };
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the handler's only way in
-PendingTemporary pending;
+NewFile new_file;
 
-extern "C" void remove_temporary_and_die(int signal_number) {
-  const int folder = pending.folder.load();
-  if (folder >= 0) (void)unlinkat(folder, pending.name.data(), 0);
-  (void)std::signal(signal_number, SIG_DFL);
-  (void)std::raise(signal_number);
+// Removes the new file, then lets the signal do what it did before: end the process,
+// or reach the handler that was there (a sanitizer's, say).
+extern "C" void remove_new_file(int signal_number, siginfo_t* info, void* /*context*/) {
+  const int folder = new_file.folder.exchange(-1);
+  if (folder >= 0) (void)unlinkat(folder, new_file.name.data(), 0);
+  (void)sigaction(signal_number, &new_file.previous[static_cast<std::size_t>(signal_number)],
+                  nullptr);
+  // A fault comes back by itself when the faulting instruction runs again.
+  if (is_fault(signal_number) && info != nullptr && info->si_code > 0) return;
+  (void)raise(signal_number);
 }
 
-// The cleanup signals held back while the temporary file is created and its watch
-// set up, so that no interruption falls between the two.
+// Room for the handler when the stack itself ran out.
+constexpr std::size_t kSignalStackSize = std::size_t{64} * 1024;
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): given to the system
+std::array<char, kSignalStackSize> signal_stack;
+
+// Installs the handler for every signal that would end the process, once. A signal
+// the caller chose to ignore (nohup) stays ignored.
+void watch_signals() {
+  if (new_file.watching) return;
+  new_file.watching = true;
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    stack_t ours{};
+    ours.ss_sp = signal_stack.data();
+    ours.ss_size = signal_stack.size();
+    (void)sigaltstack(&ours, nullptr);
+  }
+  struct sigaction action {};
+  action.sa_sigaction = remove_new_file;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  const auto watch = [&](int signal_number) {
+    struct sigaction& previous = new_file.previous[static_cast<std::size_t>(signal_number)];
+    if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+      (void)sigaction(signal_number, &previous, nullptr);
+    }
+  };
+  for (const int signal_number : kSentSignals) watch(signal_number);
+  for (const int signal_number : kFaultSignals) watch(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    watch(signal_number);
+  }
+}
+
+// Signals held back for as long as the object lives.
 struct HeldSignals {
   HeldSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal_number : kCleanupSignals) sigaddset(&held, signal_number);
-    (void)sigprocmask(SIG_BLOCK, &held, &previous);
+    const sigset_t signals = sent_signals();
+    (void)sigprocmask(SIG_BLOCK, &signals, &previous);
   }
   ~HeldSignals() { (void)sigprocmask(SIG_SETMASK, &previous, nullptr); }
   HeldSignals(const HeldSignals&) = delete;
@@ -112,82 +164,62 @@ struct HeldSignals {
   sigset_t previous{};
 };
 
-void watch_temporary(const OutputFile& output) {
-  std::copy_n(output.temporary_name.c_str(),
-              std::min(output.temporary_name.size() + 1, pending.name.size()), pending.name.data());
-  pending.folder.store(descriptor(output.folder));
-  struct sigaction action {};
-  action.sa_handler = remove_temporary_and_die;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kCleanupSignals.size(); ++i) {
-    struct sigaction previous {};
-    if (sigaction(kCleanupSignals[i], &action, &previous) != 0) continue;
-    pending.watched[i] = true;
-    // A signal the caller chose to ignore (nohup) stays ignored. It is held back
-    // meanwhile, and one that came in is dropped when its action becomes SIG_IGN.
-    if (previous.sa_handler == SIG_IGN) {
-      (void)sigaction(kCleanupSignals[i], &previous, nullptr);
-      pending.watched[i] = false;
+void forget_new_file(const Folder& folder, const std::string& name) {
+  if (new_file.folder.load() == descriptor(folder) && name == new_file.name.data()) {
+    new_file.folder.store(-1);
+  }
+}
+
+// The extended attribute that holds a file's access control list.
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+// The names of the file's extended attributes, or false when they cannot be read.
+bool attribute_names(int file, std::vector<char>& names) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const ssize_t size = flistxattr(file, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;  // none kept here: nothing to copy
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = flistxattr(file, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return true;
     }
+    if (errno != ERANGE) return false;  // ERANGE: the list grew meanwhile
   }
+  return false;
 }
 
-void stop_watching_temporary() {
-  for (std::size_t i = 0; i < kCleanupSignals.size(); ++i) {
-    if (pending.watched[i]) (void)std::signal(kCleanupSignals[i], SIG_DFL);
-    pending.watched[i] = false;
+// Copies each extended attribute of from onto to. False when they could not all be
+// read, or the access list could not be set: the permissions then cannot be trusted
+// to grant no more than before.
+bool copy_attributes(int from, int to) {
+  std::vector<char> names;
+  if (!attribute_names(from, names)) return false;
+  bool complete = true;
+  bool had_access_list = false;
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+    const char* name = names.data() + at;
+    const bool access_list = std::strcmp(name, kAccessList) == 0;
+    had_access_list = had_access_list || access_list;
+    const ssize_t size = fgetxattr(from, name, nullptr, 0);
+    value.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    const ssize_t got = size < 0 ? -1 : fgetxattr(from, name, value.data(), value.size());
+    const bool copied =
+        got >= 0 && fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0) == 0;
+    // Other attributes (a security label, say) may be the system's to set: best effort.
+    if (!copied && access_list) complete = false;
   }
-  pending.folder.store(-1);
-}
-
-// A name no other run picks at the same moment: the process number and a clock
-// reading, with the attempt mixed in. O_EXCL makes a clash an error, never a sharing.
-std::string temporary_name(int attempt) {
-  const auto ticks =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  const std::uint64_t mix = (static_cast<std::uint64_t>(getpid()) << 32) ^ ticks ^
-                            (static_cast<std::uint64_t>(attempt) * 0x9E3779B97F4A7C15U);
-  std::string name = ".invoice-export-";
-  for (int shift = 60; shift >= 0; shift -= 4) {
-    name.push_back("0123456789abcdef"[(mix >> shift) & 0xF]);
-  }
-  return name + ".tmp";
-}
-
-// Opens the folder of a path, following whatever links lead there.
-Error open_folder(int base, const std::string& path, File& folder) {
-  const int opened = openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (opened < 0) return folder_error(errno);
-  folder = File(opened);
-  return {};
-}
-
-bool same_as_working_folder(const File& folder) {
-  struct stat here {};
-  struct stat there {};
-  return stat(".", &here) == 0 && fstat(descriptor(folder), &there) == 0 &&
-         identity_from(here) == identity_from(there);
-}
-
-// Opens the target itself, the way any program opens a device, FIFO or terminal. A
-// regular file reached this way is not emptied yet: that waits for the first write,
-// after every table has been opened and checked against it.
-Error open_in_place(const char* path, OutputFile& output) {
-  const int opened = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (opened < 0) return last_error();
-  output.file = File(opened);
-  struct stat status {};
-  if (fstat(opened, &status) == 0 && S_ISREG(status.st_mode)) {
-    output.target_exists = true;
-    output.target = identity_from(status);
-    output.empty_before_writing = true;
-  }
-  return {};
+  // A list the folder gave the new file by default is not the old file's.
+  if (!had_access_list) (void)fremovexattr(to, kAccessList);
+  return complete;
 }
 
 }  // namespace
 
 std::string system_words(int code) { return std::strerror(code); }
+
+Error too_many_links() { return error_from(ELOOP); }
 
 void close_handle(NativeHandle handle) noexcept { (void)close(static_cast<int>(handle)); }
 
@@ -201,6 +233,11 @@ Error close_file(File& file) {
 FileIdentity identity_of(const File& file) {
   struct stat status {};
   return fstat(descriptor(file), &status) == 0 ? identity_from(status) : FileIdentity{};
+}
+
+Entry entry_of(const File& file) {
+  struct stat status {};
+  return fstat(descriptor(file), &status) == 0 ? entry_from(status) : Entry{};
 }
 
 Error open_for_reading(const char* path, File& file) {
@@ -243,144 +280,9 @@ std::vector<std::string> working_folder_names() {
   return names;
 }
 
-namespace {
-
-// One look at the output path for prepare_output. First what the kernel finds there,
-// then a walk to it name by name; look_again (with nothing opened) when the two found
-// different regular files and may_look_again allows another look.
-struct OutputLook {
-  Error error;
-  bool look_again = false;
-};
-
-OutputLook look_at_output(const char* path, OutputFile& output, bool may_look_again) {
-  const std::string_view whole(path);
-  if (whole.empty()) return {{Problem::no_such_file, ENOENT}};
-
-  // What the kernel finds at the path, links followed. Anything but a regular file,
-  // or nothing, is written in place (a device, FIFO or terminal, /dev/stdout too).
-  struct stat followed {};
-  const bool exists = stat(path, &followed) == 0;
-  if (!exists && errno != ENOENT) return {folder_error(errno)};
-  if (exists && S_ISDIR(followed.st_mode)) return {{Problem::is_folder, EISDIR}};
-  if (exists && !S_ISREG(followed.st_mode)) return {open_in_place(path, output)};
-  if (whole.back() == '/') return {{Problem::no_such_folder, ENOTDIR}};
-
-  // Follow the links of the last name one by one, holding the folder each leads to
-  // open, so that renaming folders or swapping links from now on cannot move the
-  // target: the invoice goes to this folder under this name.
-  auto [folder_path, name] = split_path(whole);
-  if (Error error = open_folder(AT_FDCWD, folder_path, output.folder)) return {error};
-  for (int links = 0;; ++links) {
-    if (name == "." || name == "..") return {{Problem::is_folder, EISDIR}};
-    struct stat status {};
-    if (fstatat(descriptor(output.folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return {last_error()};
-      break;  // nothing there yet: a new file of that name
-    }
-    if (!S_ISLNK(status.st_mode)) {
-      if (S_ISDIR(status.st_mode)) return {{Problem::is_folder, EISDIR}};
-      output.target_exists = true;
-      output.target = identity_from(status);
-      break;
-    }
-    if (links == kMaxLinks) return {error_from(ELOOP)};
-    std::array<char, 4096> target{};
-    const ssize_t length =
-        readlinkat(descriptor(output.folder), name.c_str(), target.data(), target.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
-      return {error_from(length < 0 ? errno : ENAMETOOLONG)};
-    }
-    const std::string_view link(target.data(), static_cast<std::size_t>(length));
-    if (link.empty() || link.back() == '/') return {{Problem::is_folder, EISDIR}};
-    auto [link_folder, link_name] = split_path(link);
-    File next;
-    if (Error error = open_folder(descriptor(output.folder), link_folder, next)) return {error};
-    output.folder = std::move(next);
-    name = std::move(link_name);
-  }
-
-  if (exists && (!output.target_exists || output.target != identity_from(followed))) {
-    // Two different files at the two looks: most likely another program put a new file
-    // in place of the old one in between (another run finishing its invoice), and the
-    // path deserves another look rather than being written in place.
-    if (output.target_exists && may_look_again) return {{}, true};
-    // A link the kernel resolves by other means than its text (/proc/self/fd/N of a
-    // deleted file) leads elsewhere than the walk above: such an output is written in
-    // place, where the kernel finds it.
-    output.folder.reset();
-    output.target_exists = false;
-    return {open_in_place(path, output)};
-  }
-  output.target_name = std::move(name);
-  output.in_working_folder = same_as_working_folder(output.folder);
-  return {};
-}
-
-}  // namespace
-
-Error prepare_output(const char* path, OutputFile& output) {
-  for (int look = 1;; ++look) {
-    output = OutputFile{};
-    const OutputLook result = look_at_output(path, output, look < kMaxOutputLooks);
-    if (!result.look_again) return result.error;
-  }
-}
-
-Error create_output(OutputFile& output) {
-  if (output.file) return {};  // opened in place by prepare_output
-  const int folder = descriptor(output.folder);
-  struct stat existing {};
-  const bool replacing =
-      fstatat(folder, output.target_name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISREG(existing.st_mode);
-
-  int opened = -1;
-  int create_error = 0;
-  const HeldSignals held;
-  for (int attempt = 0; attempt < kTemporaryNameAttempts && opened < 0; ++attempt) {
-    output.temporary_name = temporary_name(attempt);
-    opened = openat(folder, output.temporary_name.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    create_error = errno;
-    if (opened < 0 && create_error != EEXIST) break;
-  }
-  if (opened >= 0) {
-    output.file = File(opened);
-    watch_temporary(output);
-    if (replacing) {
-      // The new file takes the place of the old one: its owner, where this user may
-      // give it, and its permissions.
-      if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
-        (void)fchown(opened, existing.st_uid, existing.st_gid);
-      }
-      (void)fchmod(opened, existing.st_mode & 0777);
-    }
-    return {};
-  }
-  output.temporary_name.clear();
-
-  // A folder that takes no new file: an existing file there is written in place,
-  // emptied only at the first write, once every table is open and checked.
-  if (replacing && (create_error == EACCES || create_error == EPERM)) {
-    const int in_place =
-        openat(folder, output.target_name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (in_place < 0) return last_error();
-    output.file = File(in_place);
-    output.target = identity_of(output.file);
-    output.empty_before_writing = true;
-    return {};
-  }
-  return folder_error(create_error);
-}
-
-Error write_bytes(OutputFile& output, std::span<const char> bytes) {
-  if (output.empty_before_writing) {
-    if (ftruncate(descriptor(output.file), 0) != 0) return last_error();
-    output.empty_before_writing = false;
-  }
+Error write_bytes(const File& file, std::span<const char> bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(descriptor(output.file), bytes.data(), bytes.size());
+    const ssize_t written = write(descriptor(file), bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) return last_error();
     if (written == 0) return error_from(ENOSPC);
@@ -389,32 +291,164 @@ Error write_bytes(OutputFile& output, std::span<const char> bytes) {
   return {};
 }
 
-Error commit_output(OutputFile& output) {
-  Error error;
-  if (output.empty_before_writing) error = write_bytes(output, {});
-  const Error closed = close_file(output.file);
-  if (!error) error = closed;
-  if (!error && !output.temporary_name.empty() &&
-      renameat(descriptor(output.folder), output.temporary_name.c_str(), descriptor(output.folder),
-               output.target_name.c_str()) != 0) {
-    error = last_error();
-  }
-  if (error) {
-    discard_output(output);
-    return error;
-  }
-  stop_watching_temporary();
-  output.temporary_name.clear();
+Error empty_file(const File& file) {
+  return ftruncate(descriptor(file), 0) == 0 ? Error{} : last_error();
+}
+
+Error split_path(const std::string& path, std::string& folder, std::string& name) {
+  if (path.empty()) return error_from(ENOENT);
+  const std::size_t slash = path.find_last_of('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return name.empty() ? Error{Problem::no_such_folder, ENOTDIR} : Error{};
+}
+
+Error open_folder(const Folder* base, const std::string& path, Folder& folder) {
+  const int opened = openat(base != nullptr ? descriptor(*base) : AT_FDCWD, path.c_str(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened < 0) return folder_error(errno);
+  folder.file = File(opened);
+  folder.path = path;
   return {};
 }
 
-void discard_output(OutputFile& output) {
-  output.file.reset();
-  if (!output.temporary_name.empty()) {
-    (void)unlinkat(descriptor(output.folder), output.temporary_name.c_str(), 0);
-    output.temporary_name.clear();
+Error look_at_path(const char* path, Entry& entry) {
+  struct stat status {};
+  if (stat(path, &status) == 0) {
+    entry = entry_from(status);
+    return {};
   }
-  stop_watching_temporary();
+  entry = {};
+  return errno == ENOENT ? Error{} : folder_error(errno);
+}
+
+Error look_at(const Folder& folder, const std::string& name, Entry& entry) {
+  struct stat status {};
+  if (fstatat(descriptor(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    entry = entry_from(status);
+    return {};
+  }
+  entry = {};
+  return errno == ENOENT ? Error{} : last_error();
+}
+
+Error follow_link(const Folder& folder, const std::string& name, std::string& target) {
+  std::array<char, 4096> text{};
+  const ssize_t length = readlinkat(descriptor(folder), name.c_str(), text.data(), text.size());
+  if (length < 0) return last_error();
+  if (static_cast<std::size_t>(length) >= text.size()) return error_from(ENAMETOOLONG);
+  target.assign(text.data(), static_cast<std::size_t>(length));
+  return {};
+}
+
+Error may_write(const Folder& folder, const std::string& name) {
+  // The kernel's own answer, access control lists, read-only mounts and root included.
+  return faccessat(descriptor(folder), name.c_str(), W_OK, AT_EACCESS) == 0 ? Error{}
+                                                                            : last_error();
+}
+
+bool renames_over(const Folder& folder, const std::string& name) {
+  struct stat folder_status {};
+  struct stat file_status {};
+  if (fstat(descriptor(folder), &folder_status) != 0 ||
+      fstatat(descriptor(folder), name.c_str(), &file_status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return true;  // the rename itself will tell
+  }
+  // In a sticky folder only the file's owner, the folder's owner or root may replace it.
+  const uid_t user = geteuid();
+  if ((folder_status.st_mode & S_ISVTX) != 0 && user != 0 && file_status.st_uid != user &&
+      folder_status.st_uid != user) {
+    return false;
+  }
+  // A file mounted over the name sits on a mount of its own.
+  struct statx folder_mount {};
+  struct statx file_mount {};
+  if (statx(descriptor(folder), "", AT_EMPTY_PATH, STATX_MNT_ID, &folder_mount) == 0 &&
+      statx(descriptor(folder), name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &file_mount) ==
+          0 &&
+      (folder_mount.stx_mask & file_mount.stx_mask & STATX_MNT_ID) != 0) {
+    return folder_mount.stx_mnt_id == file_mount.stx_mnt_id;
+  }
+  return folder_status.st_dev == file_status.st_dev;
+}
+
+Error create_new_file(const Folder& folder, const std::string& name, bool private_file,
+                      File& file) {
+  if (name.size() >= new_file.name.size()) return error_from(ENAMETOOLONG);
+  // No signal may fall between creating the file and noting it for removal.
+  const HeldSignals held;
+  const int opened =
+      openat(descriptor(folder), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+             private_file ? 0600 : 0666);
+  if (opened < 0) return last_error();
+  file = File(opened);
+  std::copy_n(name.c_str(), name.size() + 1, new_file.name.data());
+  new_file.folder.store(descriptor(folder));
+  watch_signals();
+  return {};
+}
+
+void copy_what_it_had(const Folder& folder, const std::string& name, const File& file) {
+  const int to = descriptor(file);
+  struct stat status {};
+  File old(openat(descriptor(folder), name.c_str(),
+                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const bool readable = old && fstat(descriptor(old), &status) == 0 && S_ISREG(status.st_mode);
+  if (!readable && fstatat(descriptor(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    // Gone meanwhile: the permissions a new file gets, by the mask (read by setting it).
+    const mode_t mask = umask(0);
+    (void)umask(mask);
+    (void)fchmod(to, 0666 & ~mask);
+    return;
+  }
+  // Group first: a member of the file's group may give it that group, only root an owner.
+  struct stat created {};
+  if (fstat(to, &created) == 0 && created.st_gid != status.st_gid) {
+    (void)fchown(to, static_cast<uid_t>(-1), status.st_gid);
+  }
+  if (created.st_uid != status.st_uid) (void)fchown(to, status.st_uid, static_cast<gid_t>(-1));
+  const bool attributes_copied = readable && copy_attributes(descriptor(old), to);
+  // With an access list, the group bits of the mode are the list's mask; a list that
+  // could not be copied must not leave the mask to the owning group.
+  const mode_t group_bits = attributes_copied ? 0 : S_IRWXG;
+  (void)fchmod(to, status.st_mode & 0777 & ~group_bits);
+}
+
+Error keep_new_file(File& file) { return close_file(file); }
+
+Error rename_over(const Folder& folder, const std::string& from, const std::string& to) {
+  if (renameat(descriptor(folder), from.c_str(), descriptor(folder), to.c_str()) != 0) {
+    return last_error();
+  }
+  forget_new_file(folder, from);
+  return {};
+}
+
+void remove_file(const Folder& folder, const std::string& name) {
+  (void)unlinkat(descriptor(folder), name.c_str(), 0);
+  forget_new_file(folder, name);
+}
+
+Error open_in_place(const char* path, File& file) {
+  const int opened = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (opened < 0) return last_error();
+  file = File(opened);
+  return {};
+}
+
+Error open_in_place(const Folder& folder, const std::string& name, File& file) {
+  // O_NONBLOCK: a FIFO put under the name meanwhile must not make the run wait.
+  const int opened = openat(descriptor(folder), name.c_str(),
+                            O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (opened < 0) return last_error();
+  file = File(opened);
+  (void)fcntl(opened, F_SETFL, 0);
+  return {};
+}
+
+void hold_interruptions() {
+  const sigset_t signals = sent_signals();
+  (void)sigprocmask(SIG_BLOCK, &signals, nullptr);
 }
 
 }  // namespace platform

@@ -1,11 +1,9 @@
 // Files on Windows: wide-character file functions on UTF-8 paths, identities from
-// volume serial numbers and file indexes, and the invoice written to a temporary file
-// in the target's folder that the system deletes unless it is renamed over the target.
+// volume serial numbers and file indexes, folders held open against renaming, and new
+// files that the system deletes with their last handle until they are kept.
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <string_view>
 
 #include "platform/files.hpp"
@@ -14,7 +12,6 @@
 namespace platform {
 namespace {
 
-constexpr int kTemporaryNameAttempts = 100;
 // A rename over a file that a reader holds open for a moment is tried again for up
 // to about a second before it counts as failed.
 constexpr int kRenameAttempts = 20;
@@ -47,6 +44,9 @@ Problem problem_of(DWORD code) {
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
       return Problem::pipe_closed;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return Problem::already_exists;
     default:
       return Problem::other;
   }
@@ -55,7 +55,7 @@ Problem problem_of(DWORD code) {
 Error error_from(DWORD code) { return {problem_of(code), static_cast<int>(code)}; }
 Error last_error() { return error_from(GetLastError()); }
 
-// A missing file on the way to the target: the folder is what is missing.
+// A missing file on the way to a folder: the folder is what is missing.
 Error folder_error(DWORD code) {
   return code == ERROR_FILE_NOT_FOUND ? Error{Problem::no_such_folder, static_cast<int>(code)}
                                       : error_from(code);
@@ -73,10 +73,29 @@ FileIdentity identity_of_handle(HANDLE handle) {
           std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
 }
 
+// What an open handle is; a name-surrogate reparse point (a symbolic link or junction)
+// opened as itself is a link.
+Entry entry_of_handle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  const FileIdentity identity = identity_of_handle(handle);
+  if (GetFileType(handle) != FILE_TYPE_DISK) return {EntryKind::other, identity};
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (known && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+      GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) != 0 &&
+      IsReparseTagNameSurrogate(tag.ReparseTag)) {
+    return {EntryKind::link, identity};
+  }
+  if (known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {EntryKind::folder, identity};
+  }
+  return {EntryKind::file, identity};
+}
+
 // Opens a file or folder only to learn what it is; no access to its contents.
-HANDLE open_to_inspect(const std::wstring& path, DWORD share) {
-  return CreateFileW(path.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                     nullptr);
+HANDLE open_to_inspect(const std::wstring& path, DWORD share, DWORD flags = 0) {
+  return CreateFileW(path.c_str(), 0, share, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
 }
 
 // The full, normalised path: "." and ".." resolved, "/" as "\", a drive letter in front.
@@ -100,21 +119,16 @@ std::wstring final_path(HANDLE handle) {
   return path;
 }
 
-std::wstring temporary_name(int attempt) {
-  const auto ticks =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  const std::uint64_t mix = (std::uint64_t{GetCurrentProcessId()} << 32) ^ ticks ^
-                            (static_cast<std::uint64_t>(attempt) * 0x9E3779B97F4A7C15U);
-  std::wstring name = L".invoice-export-";
-  for (int shift = 60; shift >= 0; shift -= 4) {
-    name.push_back(L"0123456789abcdef"[(mix >> shift) & 0xF]);
-  }
-  return name + L".tmp";
+std::wstring path_in(const Folder& folder, const std::string& name) {
+  return to_wide(folder.path) + L"\\" + to_wide(name);
 }
 
-// Marks the temporary file to be deleted when its handle closes, or lifts the mark.
-// With the mark, no way the run ends (a crash, Ctrl+C, the task being killed) leaves
-// the file behind.
+bool is_absolute(std::wstring_view path) {
+  return path.starts_with(L"\\") || path.starts_with(L"/") || (path.size() >= 2 && path[1] == L':');
+}
+
+// Marks a new file to be deleted when its handle closes, or lifts the mark. With the
+// mark, no way the run ends (a crash, Ctrl+C, the task being killed) leaves it behind.
 bool delete_on_close(HANDLE handle, bool deleted) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = deleted ? TRUE : FALSE;
@@ -122,35 +136,25 @@ bool delete_on_close(HANDLE handle, bool deleted) {
                                     sizeof disposition) != 0;
 }
 
-std::wstring temporary_path(const OutputFile& output) {
-  return to_wide(output.folder_path) + L"\\" + to_wide(output.temporary_name);
-}
-
-std::wstring target_path(const OutputFile& output) {
-  return to_wide(output.folder_path) + L"\\" + to_wide(output.target_name);
-}
-
-// Opens a device, pipe or console the way any program opens one.
-Error open_in_place(const std::wstring& path, OutputFile& output) {
-  const HANDLE opened = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) return last_error();
-  output.file = File(native(opened));
-  return {};
-}
-
 // Replacing a file that another program holds open without sharing its deletion fails
 // as "access denied", as a real lack of permission does; asking to open it for deletion
 // with every sharing allowed tells the two apart.
 bool held_by_another_program(const std::wstring& path) {
-  const HANDLE handle =
-      CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     CloseHandle(handle);
     return false;
   }
   return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+Error open_for_writing(const std::wstring& path, DWORD share, File& file) {
+  const HANDLE opened = CreateFileW(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return last_error();
+  file = File(native(opened));
+  return {};
 }
 
 }  // namespace
@@ -170,6 +174,8 @@ std::string system_words(int code) {
   return words.empty() ? "error " + std::to_string(code) : to_utf8(words);
 }
 
+Error too_many_links() { return error_from(ERROR_CANT_RESOLVE_FILENAME); }
+
 void close_handle(NativeHandle handle) noexcept {
   (void)CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
@@ -181,6 +187,8 @@ Error close_file(File& file) {
 }
 
 FileIdentity identity_of(const File& file) { return identity_of_handle(handle_of(file)); }
+
+Entry entry_of(const File& file) { return entry_of_handle(handle_of(file)); }
 
 Error open_for_reading(const char* path, File& file) {
   const std::wstring wide = to_wide(path);
@@ -232,154 +240,183 @@ std::vector<std::string> working_folder_names() {
   return names;
 }
 
-Error prepare_output(const char* path, OutputFile& output) {
-  const std::wstring given = to_wide(path);
-  if (given.empty()) return {Problem::no_such_file, ERROR_FILE_NOT_FOUND};
-  if (given.back() == L'\\' || given.back() == L'/') {
-    return is_folder(given) ? Error{Problem::is_folder, 0}
-                            : Error{Problem::no_such_folder, ERROR_PATH_NOT_FOUND};
-  }
-  // Devices (NUL, CON, COM1, named pipes) are written in place.
-  std::wstring full = full_path(given);
-  if (full.empty()) return last_error();
-  if (full.starts_with(L"\\\\.\\")) return open_in_place(full, output);
-
-  // The file at the path, if there is one: a folder is refused, anything but a file
-  // on a disk is written in place, and a link is followed to the file it names.
-  const HANDLE existing = open_to_inspect(full, kShareAll);
-  if (existing != INVALID_HANDLE_VALUE) {
-    const File inspected(native(existing));
-    if (GetFileType(existing) != FILE_TYPE_DISK) return open_in_place(full, output);
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(existing, &information) != 0 &&
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return {Problem::is_folder, 0};
-    }
-    output.target_exists = true;
-    output.target = identity_of_handle(existing);
-    if (std::wstring resolved = final_path(existing); !resolved.empty()) full = resolved;
-  } else if (const DWORD code = GetLastError(); code != ERROR_FILE_NOT_FOUND) {
-    return folder_error(code);
-  }
-
-  const std::size_t slash = full.find_last_of(L'\\');
-  if (slash == std::wstring::npos) return {Problem::no_such_folder, ERROR_PATH_NOT_FOUND};
-  const std::wstring name = full.substr(slash + 1);
-  // The invoice is a file of its own, never a stream of another file ("x.dbf:s").
-  if (name.empty() || name.find(L':') != std::wstring::npos) return error_from(ERROR_INVALID_NAME);
-  std::wstring folder = full.substr(0, slash);
-  // "C:" alone would be the drive's current folder, not its root.
-  if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
-
-  // The folder stays open, and may not be renamed or deleted, until the run ends.
-  HANDLE folder_handle = open_to_inspect(folder, FILE_SHARE_READ | FILE_SHARE_WRITE);
-  if (folder_handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
-    folder_handle = open_to_inspect(folder, kShareAll);
-  }
-  if (folder_handle == INVALID_HANDLE_VALUE) return folder_error(GetLastError());
-  output.folder = File(native(folder_handle));
-  if (folder.back() == L'\\') folder.pop_back();
-  output.folder_path = to_utf8(folder);
-  output.target_name = to_utf8(name);
-
-  const HANDLE working = open_to_inspect(L".", kShareAll);
-  if (working != INVALID_HANDLE_VALUE) {
-    output.in_working_folder = identity_of_handle(working) == identity_of_handle(folder_handle);
-    (void)CloseHandle(working);
-  }
-  return {};
-}
-
-Error create_output(OutputFile& output) {
-  if (output.file) return {};  // opened in place by prepare_output
-  DWORD create_error = 0;
-  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    const std::wstring name = temporary_name(attempt);
-    output.temporary_name = to_utf8(name);
-    const HANDLE opened =
-        CreateFileW(temporary_path(output).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened != INVALID_HANDLE_VALUE) {
-      output.file = File(native(opened));
-      (void)delete_on_close(opened, true);
-      return {};
-    }
-    create_error = GetLastError();
-    if (create_error != ERROR_FILE_EXISTS && create_error != ERROR_ALREADY_EXISTS) break;
-  }
-  output.temporary_name.clear();
-
-  // A folder that takes no new file: an existing file there is written in place,
-  // emptied only at the first write, once every table is open and checked.
-  if (output.target_exists && create_error == ERROR_ACCESS_DENIED) {
-    const HANDLE opened = CreateFileW(target_path(output).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) return last_error();
-    output.file = File(native(opened));
-    output.target = identity_of_handle(opened);
-    output.empty_before_writing = true;
-    return {};
-  }
-  return folder_error(create_error);
-}
-
-Error write_bytes(OutputFile& output, std::span<const char> bytes) {
-  const HANDLE handle = handle_of(output.file);
-  if (output.empty_before_writing) {
-    LARGE_INTEGER start{};
-    if (SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(handle) == 0) {
-      return last_error();
-    }
-    output.empty_before_writing = false;
-  }
+Error write_bytes(const File& file, std::span<const char> bytes) {
   while (!bytes.empty()) {
     const auto count = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
     DWORD written = 0;
-    if (WriteFile(handle, bytes.data(), count, &written, nullptr) == 0) return last_error();
+    if (WriteFile(handle_of(file), bytes.data(), count, &written, nullptr) == 0) {
+      return last_error();
+    }
     if (written == 0) return error_from(ERROR_DISK_FULL);
     bytes = bytes.subspan(written);
   }
   return {};
 }
 
-Error commit_output(OutputFile& output) {
-  Error error;
-  if (output.empty_before_writing) error = write_bytes(output, {});
-  if (!error && !output.temporary_name.empty() && !delete_on_close(handle_of(output.file), false)) {
-    error = last_error();
+Error empty_file(const File& file) {
+  const LARGE_INTEGER start{};
+  if (SetFilePointerEx(handle_of(file), start, nullptr, FILE_BEGIN) == 0 ||
+      SetEndOfFile(handle_of(file)) == 0) {
+    return last_error();
   }
-  const Error closed = close_file(output.file);
-  if (!error) error = closed;
-  if (!error && !output.temporary_name.empty()) {
-    const std::wstring from = temporary_path(output);
-    const std::wstring to = target_path(output);
-    for (int attempt = 0;; ++attempt) {
-      if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) break;
-      const DWORD code = GetLastError();
-      const bool briefly_held = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
-      if (!briefly_held || attempt + 1 == kRenameAttempts) {
-        error = code == ERROR_ACCESS_DENIED && held_by_another_program(to)
-                    ? Error{Problem::in_use, static_cast<int>(code)}
-                    : error_from(code);
-        break;
-      }
-      Sleep(kRenamePauseMilliseconds);
-    }
-  }
-  if (error) {
-    discard_output(output);
-    return error;
-  }
-  output.temporary_name.clear();
   return {};
 }
 
-void discard_output(OutputFile& output) {
-  output.file.reset();  // a temporary file still marked goes with its handle
-  if (!output.temporary_name.empty()) {
-    (void)DeleteFileW(temporary_path(output).c_str());
-    output.temporary_name.clear();
+Error split_path(const std::string& path, std::string& folder, std::string& name) {
+  const std::wstring given = to_wide(path);
+  if (given.empty()) return error_from(ERROR_FILE_NOT_FOUND);
+  if (given.back() == L'\\' || given.back() == L'/') {
+    return {Problem::no_such_folder, ERROR_PATH_NOT_FOUND};
+  }
+  const std::wstring full = full_path(given);
+  if (full.empty()) return last_error();
+  const std::size_t slash = full.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return {Problem::no_such_folder, ERROR_PATH_NOT_FOUND};
+  const std::wstring last = full.substr(slash + 1);
+  // A file of its own, never a stream of another file ("x.dbf:s").
+  if (last.empty() || last.find(L':') != std::wstring::npos) return error_from(ERROR_INVALID_NAME);
+  std::wstring part = full.substr(0, slash);
+  // "C:" alone would be the drive's current folder, not its root.
+  if (part.size() == 2 && part[1] == L':') part += L'\\';
+  folder = to_utf8(part);
+  name = to_utf8(last);
+  return {};
+}
+
+Error open_folder(const Folder* base, const std::string& path, Folder& folder) {
+  std::wstring wide = to_wide(path);
+  if (base != nullptr && !is_absolute(wide)) wide = to_wide(base->path) + L"\\" + wide;
+  std::wstring full = full_path(wide);
+  if (full.empty()) return last_error();
+  // Open until the run ends, and while open neither renamed nor deleted, unless
+  // another program already holds it so.
+  HANDLE opened = open_to_inspect(full, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
+    opened = open_to_inspect(full, kShareAll);
+  }
+  if (opened == INVALID_HANDLE_VALUE) return folder_error(GetLastError());
+  File candidate(native(opened));
+  if (entry_of_handle(opened).kind != EntryKind::folder) {
+    return {Problem::no_such_folder, ERROR_DIRECTORY};
+  }
+  if (full.back() == L'\\') full.pop_back();
+  folder.file = std::move(candidate);
+  folder.path = to_utf8(full);
+  return {};
+}
+
+Error look_at_path(const char* path, Entry& entry) {
+  entry = {};
+  const std::wstring full = full_path(to_wide(path));
+  if (full.empty()) return last_error();
+  // Devices (NUL, CON, COM1, named pipes).
+  if (full.starts_with(L"\\\\.\\")) {
+    entry.kind = EntryKind::other;
+    return {};
+  }
+  const HANDLE opened = open_to_inspect(full, kShareAll);
+  if (opened == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND ? Error{} : folder_error(code);
+  }
+  const File inspected(native(opened));
+  entry = entry_of_handle(opened);
+  return {};
+}
+
+Error look_at(const Folder& folder, const std::string& name, Entry& entry) {
+  entry = {};
+  const HANDLE opened =
+      open_to_inspect(path_in(folder, name), kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (opened == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND ? Error{} : error_from(code);
+  }
+  const File inspected(native(opened));
+  entry = entry_of_handle(opened);
+  return {};
+}
+
+Error follow_link(const Folder& folder, const std::string& name, std::string& target) {
+  const HANDLE opened = open_to_inspect(path_in(folder, name), kShareAll);
+  if (opened == INVALID_HANDLE_VALUE) return last_error();
+  const File inspected(native(opened));
+  const std::wstring resolved = final_path(opened);
+  if (resolved.empty()) return last_error();
+  target = to_utf8(resolved);
+  return {};
+}
+
+Error may_write(const Folder& folder, const std::string& name) {
+  const DWORD attributes = GetFileAttributesW(path_in(folder, name).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return error_from(ERROR_ACCESS_DENIED);
+  }
+  return {};
+}
+
+bool renames_over(const Folder& /*folder*/, const std::string& /*name*/) { return true; }
+
+Error create_new_file(const Folder& folder, const std::string& name, bool /*private_file*/,
+                      File& file) {
+  // The file takes the permissions its folder gives new files: Windows has no mode
+  // of the old file to keep.
+  const HANDLE opened =
+      CreateFileW(path_in(folder, name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return last_error();
+  file = File(native(opened));
+  (void)delete_on_close(opened, true);
+  return {};
+}
+
+void copy_what_it_had(const Folder& /*folder*/, const std::string& /*name*/, const File& /*file*/) {
+}
+
+Error keep_new_file(File& file) {
+  const Error kept = delete_on_close(handle_of(file), false) ? Error{} : last_error();
+  const Error closed = close_file(file);
+  return kept ? kept : closed;
+}
+
+Error rename_over(const Folder& folder, const std::string& from, const std::string& to) {
+  const std::wstring source = path_in(folder, from);
+  const std::wstring target = path_in(folder, to);
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return {};
+    const DWORD code = GetLastError();
+    const bool briefly_held = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
+    if (!briefly_held || attempt == kRenameAttempts) {
+      return code == ERROR_ACCESS_DENIED && held_by_another_program(target)
+                 ? Error{Problem::in_use, static_cast<int>(code)}
+                 : error_from(code);
+    }
+    Sleep(kRenamePauseMilliseconds);
   }
 }
+
+void remove_file(const Folder& folder, const std::string& name) {
+  (void)DeleteFileW(path_in(folder, name).c_str());
+}
+
+Error open_in_place(const char* path, File& file) {
+  const std::wstring full = full_path(to_wide(path));
+  if (full.empty()) return last_error();
+  return open_for_writing(full, FILE_SHARE_READ | FILE_SHARE_WRITE, file);
+}
+
+Error open_in_place(const Folder& folder, const std::string& name, File& file) {
+  return open_for_writing(path_in(folder, name), FILE_SHARE_READ, file);
+}
+
+namespace {
+
+BOOL WINAPI ignore_interruption(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+}
+
+}  // namespace
+
+void hold_interruptions() { (void)SetConsoleCtrlHandler(ignore_interruption, TRUE); }
 
 }  // namespace platform

@@ -52,6 +52,7 @@ struct Scenario {
 const std::map<std::string, Scenario>& scenarios() {
   static const std::map<std::string, Scenario> kScenarios = {
       {"Brak parametru - nazwa pliku wyjściowego", {nullptr, {}, {{"ś", "\x9e"}}, ""}},
+      {"Brak parametru: nazwa pliku wyjsciowego (invoice-export --help)", {nullptr, {}, {}}},
       {"Niemozliwe otwarcie <file>",
        {[](InvoiceTables&, const std::filesystem::path& f) {
           std::filesystem::remove(f / "dtowar.dbf");

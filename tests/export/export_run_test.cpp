@@ -98,7 +98,7 @@ TEST(ExportRun, CommandLineAndOutputFailures) {
                 "Niemozliwe otwarcie " + path + ": " + reason + "\r\n"};
   };
   const Case kCases[] = {
-      {{}, kMissingArgument, ""},
+      {{}, kMissingArgument, "Brak parametru: nazwa pliku wyjsciowego (invoice-export --help)\r\n"},
       cannot_open("brak/faktura.txt", "brak folderu"),
       cannot_open("plik/faktura.txt", "brak folderu"),
       cannot_open("brak/", "brak folderu"),

@@ -18,8 +18,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -428,7 +428,8 @@ TEST(InvoiceOutput, StatusSaysWhetherTheInvoiceIsInPlaceWhateverTheMomentOfASign
 // it away again: the run never writes through the name into that file, and never takes
 // the name's coming and going for a missing file.
 TEST(InvoiceOutput, ANameThatComesAndGoesIsNeverWrittenThrough) {
-  if (fixture::program_is_windows()) GTEST_SKIP() << "hard links taken away under a running program are Unix";
+  if (fixture::program_is_windows())
+    GTEST_SKIP() << "hard links taken away under a running program are Unix";
   constexpr std::size_t npos = std::string::npos;
   for (const bool tables_complete : {true, false}) {
     SCOPED_TRACE(tables_complete ? "complete tables" : "goods table cut short");
@@ -624,8 +625,8 @@ TEST(InvoiceOutput, FileTheUserMayNotWriteIsRefused) {
     const fs::path output = exchange.path / "faktura.txt";
     fixture::write_file(output, kEarlierInvoice);
     own(output, c.owner, c.owner, c.mode);
-    const fixture::RunResult run = fixture::run_invoice_export(
-        folder.path, {output.string()}, {.unprivileged = c.unprivileged});
+    const fixture::RunResult run = fixture::run_invoice_export(folder.path, {output.string()},
+                                                               {.unprivileged = c.unprivileged});
     if (c.unprivileged) {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, "Niemozliwe otwarcie " + output.string() + "\r\n");

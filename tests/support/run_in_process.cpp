@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
@@ -58,7 +59,10 @@ InProcessRun run_in_process(const std::filesystem::path& folder,
     const Redirect err(2, capture.path / "stderr");
     std::filesystem::current_path(folder);
     const int before = count_open_descriptors();
+    sigset_t signals;
+    sigprocmask(SIG_SETMASK, nullptr, &signals);
     run.result.status = invoice_export::export_run(static_cast<int>(argv.size()) - 1, argv.data());
+    sigprocmask(SIG_SETMASK, &signals, nullptr);
     run.descriptors_left_open = count_open_descriptors() - before;
     std::fflush(stdout);
     std::fflush(stderr);

@@ -27,11 +27,11 @@ struct RunAs {
 };
 
 struct RunOptions {
-  bool standard_streams_closed = false;  // 0, 1 and 2 closed: out and err stay empty
-  bool stdout_to_closed_pipe = false;    // standard output a pipe nobody reads
-  bool unprivileged = false;             // as user nobody when the tests run as root, so that
-                                         // permissions apply
-  bool hangup_ignored = false;           // SIGHUP ignored, as nohup starts a program
+  bool standard_streams_closed = false;    // 0, 1 and 2 closed: out and err stay empty
+  bool stdout_to_closed_pipe = false;      // standard output a pipe nobody reads
+  bool unprivileged = false;               // as user nobody when the tests run as root, so that
+                                           // permissions apply
+  bool hangup_ignored = false;             // SIGHUP ignored, as nohup starts a program
   std::optional<RunAs> as = std::nullopt;  // as this user, when the tests run as root
   std::optional<unsigned> umask = std::nullopt;  // the file mode creation mask to start with
   std::optional<std::size_t> stack_limit = std::nullopt;  // bytes, as ulimit -s sets it

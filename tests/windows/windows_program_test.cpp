@@ -110,7 +110,7 @@ TEST(WindowsProgram, ConsoleBytesAndOptions) {
   EXPECT_EQ(missing.out,
             "Brak parametru - nazwa pliku wyj\x9e"
             "ciowego");
-  EXPECT_EQ(missing.err, "");
+  EXPECT_EQ(missing.err, "Brak parametru: nazwa pliku wyjsciowego (invoice-export --help)\r\n");
 
   const ProgramRun help = run_in(sample.folder.path, L"--help");
   const ProgramRun slash = run_in(sample.folder.path, L"/?");
@@ -201,6 +201,23 @@ TEST(WindowsProgram, FilesHeldByAnotherProgram) {
   // Once the file is free, the invoice replaces it whole.
   EXPECT_EQ(run_in(sample.folder.path, L"faktura.txt").status, 0u);
   EXPECT_EQ(fixture::read_file(sample.folder.path / "faktura.txt"), sample.sample_invoice());
+}
+
+// An invoice file marked read-only is refused, as opening it for writing would be, and
+// keeps its bytes and its mark.
+TEST(WindowsProgram, ReadOnlyInvoiceIsRefused) {
+  SampleFolder sample;
+  const path invoice = sample.folder.path / "faktura.txt";
+  fixture::write_file(invoice, "earlier invoice\r\n");
+  ASSERT_TRUE(SetFileAttributesW(invoice.c_str(), FILE_ATTRIBUTE_READONLY));
+  const ProgramRun run = run_in(sample.folder.path, L"faktura.txt");
+  EXPECT_EQ(run.status, 1u);
+  EXPECT_EQ(run.out, "Niemozliwe otwarcie faktura.txt\r\n");
+  EXPECT_EQ(run.err, "Niemozliwe otwarcie faktura.txt: brak uprawnien\r\n");
+  EXPECT_EQ(fixture::read_file(invoice), "earlier invoice\r\n");
+  EXPECT_NE(GetFileAttributesW(invoice.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(fixture::entry_names(sample.folder.path).size(), 4u);
+  SetFileAttributesW(invoice.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
 }
 
 // The example batch file, beside the program as the zip unpacks it, exports the
