@@ -178,6 +178,7 @@ bool attribute_names(int file, std::vector<char>& names) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     const ssize_t size = flistxattr(file, nullptr, 0);
     if (size < 0) return errno == ENOTSUP;  // none kept here: nothing to copy
+    if (size == 0) return true;
     names.resize(static_cast<std::size_t>(size));
     const ssize_t got = flistxattr(file, names.data(), names.size());
     if (got >= 0) {
@@ -348,28 +349,26 @@ Error may_write(const Folder& folder, const std::string& name) {
 }
 
 bool renames_over(const Folder& folder, const std::string& name) {
-  struct stat folder_status {};
-  struct stat file_status {};
-  if (fstat(descriptor(folder), &folder_status) != 0 ||
-      fstatat(descriptor(folder), name.c_str(), &file_status, AT_SYMLINK_NOFOLLOW) != 0) {
+  constexpr unsigned kWanted = STATX_MODE | STATX_UID | STATX_MNT_ID;
+  struct statx folder_status {};
+  struct statx file_status {};
+  if (statx(descriptor(folder), "", AT_EMPTY_PATH, kWanted, &folder_status) != 0 ||
+      statx(descriptor(folder), name.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &file_status) != 0) {
     return true;  // the rename itself will tell
   }
   // In a sticky folder only the file's owner, the folder's owner or root may replace it.
   const uid_t user = geteuid();
-  if ((folder_status.st_mode & S_ISVTX) != 0 && user != 0 && file_status.st_uid != user &&
-      folder_status.st_uid != user) {
+  if ((folder_status.stx_mode & S_ISVTX) != 0 && user != 0 && file_status.stx_uid != user &&
+      folder_status.stx_uid != user) {
     return false;
   }
-  // A file mounted over the name sits on a mount of its own.
-  struct statx folder_mount {};
-  struct statx file_mount {};
-  if (statx(descriptor(folder), "", AT_EMPTY_PATH, STATX_MNT_ID, &folder_mount) == 0 &&
-      statx(descriptor(folder), name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &file_mount) ==
-          0 &&
-      (folder_mount.stx_mask & file_mount.stx_mask & STATX_MNT_ID) != 0) {
-    return folder_mount.stx_mnt_id == file_mount.stx_mnt_id;
+  // A file mounted over the name sits on a mount of its own (on a file system of its
+  // own, where the kernel tells no mount).
+  if ((folder_status.stx_mask & file_status.stx_mask & STATX_MNT_ID) != 0) {
+    return folder_status.stx_mnt_id == file_status.stx_mnt_id;
   }
-  return folder_status.st_dev == file_status.st_dev;
+  return folder_status.stx_dev_major == file_status.stx_dev_major &&
+         folder_status.stx_dev_minor == file_status.stx_dev_minor;
 }
 
 Error create_new_file(const Folder& folder, const std::string& name, bool private_file,
