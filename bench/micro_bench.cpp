@@ -33,11 +33,11 @@ void BM_FormatUnitPrice(benchmark::State& state) {
     prices.push_back(static_cast<double>(random() % 99999999 + 1) / 100 /
                      (static_cast<double>(random() % 9999999 + 1) / 1000));
   }
-  invoice_export::UnitPriceBuffer buffer;
+  char buffer[invoice_export::kMaxUnitPriceLength];
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        invoice_export::format_unit_price(prices[i++ % prices.size()], buffer));
+    benchmark::DoNotOptimize(invoice_export::write_unit_price(prices[i++ % prices.size()], buffer));
+    benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_FormatUnitPrice);
@@ -52,11 +52,11 @@ void BM_FormatUnitPriceTiePath(benchmark::State& state) {
         static_cast<double>((std::uint64_t{1} << 49) + random() % (std::uint64_t{1} << 52)) + 0.25);
     prices.push_back(0.125 + static_cast<double>(random() % 1000));
   }
-  invoice_export::UnitPriceBuffer buffer;
+  char buffer[invoice_export::kMaxUnitPriceLength];
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        invoice_export::format_unit_price(prices[i++ % prices.size()], buffer));
+    benchmark::DoNotOptimize(invoice_export::write_unit_price(prices[i++ % prices.size()], buffer));
+    benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_FormatUnitPriceTiePath);
@@ -101,7 +101,8 @@ ThirtyFieldTable thirty_field_table() {
 void BM_FieldReadByName(benchmark::State& state) {
   const ThirtyFieldTable table = thirty_field_table();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(table::get_field_real(table.fields, table.record, "POLE29", 1));
+    benchmark::DoNotOptimize(
+        table::field_real(table.record, table::locate_field(table.fields, "POLE29"), 1));
   }
 }
 BENCHMARK(BM_FieldReadByName);

@@ -72,19 +72,19 @@ void fuzz_field_access(std::string_view data) {
         std::span<const char, table::kDescriptorSize>(data.data() + at, table::kDescriptorSize)));
   }
   const std::span<const char> record(data.data(), data.size());
-  char text[table::FIELD_TEXT_SIZE];
   for (const char* name : {"TOWAR", "ILOSC", "WART_ZL", "PODA_OBRO", ""}) {
-    (void)table::get_field_text(descriptors, text, record, name, table::MAX_FIELD_TEXT);
-    (void)table::get_field_real(descriptors, record, name, 1);
-    (void)table::get_field_long(descriptors, record, name, 1);
+    const table::FieldLocation field = table::locate_field(descriptors, name);
+    (void)table::field_string(record, field, table::MAX_FIELD_TEXT);
+    (void)table::field_real(record, field, 1);
+    (void)table::field_long(record, field, 1);
   }
   (void)table::text_to_number(data);
 
-  invoice_export::UnitPriceBuffer price;
+  char price[invoice_export::kMaxUnitPriceLength];
   double value = 0;
   if (data.size() >= sizeof value) std::memcpy(&value, data.data(), sizeof value);
-  (void)invoice_export::format_unit_price(value, price);
-  (void)invoice_export::format_unit_price(table::text_to_number(data), price);
+  (void)invoice_export::write_unit_price(value, price);
+  (void)invoice_export::write_unit_price(table::text_to_number(data), price);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ bool write_invoice(InvoiceOutput& output) {
     InputTable invoice;
     if (!open_input_table(invoice, kInvoiceTableName, output)) return false;
     if (!read_input_record(invoice, kNoRecord)) return false;
-    write_header_section(output, invoice.file, table::record_view(invoice.chunk));
+    write_header_section(output, invoice.file, invoice.chunk);
   }  // the invoice table is closed before the positions table is opened
   return write_position_sections(output);
 }
@@ -42,26 +42,26 @@ int export_invoice(const char* path) {
   output.path = path;
   if (const platform::Error error = find_output(path, output.file)) {
     report_cannot_open(path, error);
-    return kExitFailed;
+    return kExitFailure;
   }
   if (const char* table_name = table_at_output(output.file)) {
     report_output_is_table(path, table_name);
-    return kExitFailed;
+    return kExitFailure;
   }
   if (const platform::Error error = create_output(output.file)) {
     report_cannot_open(path, error);
-    return kExitFailed;
+    return kExitFailure;
   }
   if (!write_invoice(output)) {
     // A failed write stopped the run: say so, as no other message did.
     if (output.error) report_failure(kWriteFailed, path, output.error);
-    return kExitFailed;
+    return kExitFailure;
   }
   if (const platform::Error error = finish_invoice_output(output)) {
     report_failure(kWriteFailed, path, error);
-    return kExitFailed;
+    return kExitFailure;
   }
-  return kExitWritten;
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -69,16 +69,16 @@ int export_invoice(const char* path) {
 int export_run(int argc, const char* const* argv) {
   if (argc <= 1) {
     report_missing_argument();
-    return kExitFailed;
+    return kExitFailure;
   }
   const std::string_view first = argv[1];
   if (first == "--help" || (first == "/?" && platform::slash_asks_for_help())) {
     print_usage();
-    return kExitWritten;
+    return kExitSuccess;
   }
   if (first == "--version") {
     print_version();
-    return kExitWritten;
+    return kExitSuccess;
   }
   return export_invoice(argv[1]);
 }

@@ -3,8 +3,10 @@
 
 namespace invoice_export {
 
-constexpr int kExitWritten = 0;  // the whole invoice reached the file
-constexpr int kExitFailed = 1;   // anything else; a message says what
+// The whole invoice reached the file (or --help or --version answered).
+constexpr int kExitSuccess = 0;
+// Anything else; the last line on standard error says what.
+constexpr int kExitFailure = 1;
 
 // Writes the invoice file named by the first argument from the tables dfaktura.dbf,
 // dpozycja.dbf and dtowar.dbf in the working directory. Further arguments are ignored.

@@ -136,8 +136,7 @@ bool write_position_sections(InvoiceOutput& output) {
     if (output.error) return false;
     if (!read_input_record(positions, kTableIncomplete)) return false;
     if (!read_input_record(goods, kTableIncomplete)) return false;
-    write_position_section(output, number, fields, table::record_view(positions.chunk),
-                           table::record_view(goods.chunk));
+    write_position_section(output, number, fields, positions.chunk, goods.chunk);
   }
   return !output.error;
 }

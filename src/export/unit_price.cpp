@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 namespace invoice_export {
 namespace {
@@ -165,11 +166,6 @@ char* write_unit_price(double value, char* out) {
   out = std::copy(fixed + first, fixed + integer_end, out);
   *out++ = '.';
   return std::copy(fixed + integer_end, fixed + length, out);
-}
-
-std::string_view format_unit_price(double value, UnitPriceBuffer& buffer) {
-  const char* const end = write_unit_price(value, buffer.data());
-  return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
 }
 
 }  // namespace invoice_export

@@ -12,7 +12,8 @@
 
 namespace table {
 
-// Text buffers of the export hold at most MAX_FIELD_TEXT characters and a NUL.
+// A field's text is at most MAX_FIELD_TEXT bytes (a descriptor's width is one byte);
+// a buffer for it and its NUL holds FIELD_TEXT_SIZE.
 constexpr std::size_t FIELD_TEXT_SIZE = 256;
 constexpr std::size_t MAX_FIELD_TEXT = FIELD_TEXT_SIZE - 1;
 

@@ -28,11 +28,14 @@ bool read_into(TableFile& table, std::span<char> bytes, std::size_t& count) {
   return !read.error;
 }
 
-}  // namespace
-
+// The field count a header length implies: (header length - 33) >> 5. Writers that
+// put a longer block after the terminator (the FoxPro backlink) get extra all-zero
+// descriptors, which match no name and have width 0.
 std::uint16_t field_count_for(std::uint16_t header_length) {
   return static_cast<std::uint16_t>((std::uint32_t{header_length} - kMinHeaderLength) >> 5);
 }
+
+}  // namespace
 
 TableHeader decode_header(std::span<const char, kHeaderSize> bytes) {
   TableHeader header;
@@ -111,17 +114,9 @@ bool refill_and_read_record_chunk(TableFile& table, RecordChunk& chunk) {
   const bool read = read_into(table, {block + tail, kReadBlockSize - tail}, count);
   table.block_filled = tail + count;
   if (!read || table.block_filled < length) return false;
-  chunk.bytes = {block, length};
+  chunk = {block, length};
   table.block_used = length;
   return true;
-}
-
-void close_table(TableFile& table) {
-  table.file.reset();
-  table.descriptors.reset();
-  table.field_count = 0;
-  table.block.reset();
-  table.block_used = table.block_filled = 0;
 }
 
 }  // namespace table

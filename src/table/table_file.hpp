@@ -21,9 +21,9 @@ namespace table {
 //       12   20  reserved                                        not read
 // Field descriptors follow from offset 32, 32 bytes each, in record order:
 //        0   11  field name, NUL-terminated and NUL-filled
-//       11    1  type letter (C, N, D, ...)                      not read
+//       11    1  type letter (C, N, D, ...)                      kept, not used
 //       16    1  field width in bytes, unsigned
-//       17    1  decimal count                                   not read
+//       17    1  decimal count                                   kept, not used
 // After the descriptors comes the terminator 0x0D and whatever else the writer put
 // there (nothing more in dBASE III, one more byte in some writers, a 263-byte backlink
 // in Visual FoxPro); the header length says where it ends. Record k starts at
@@ -77,9 +77,7 @@ struct TableFile {
 
 // One record's bytes, exactly record length of them; byte 0 is the deletion flag. A
 // view into the table's read block, valid until the next record is read.
-struct RecordChunk {
-  std::span<const char> bytes;
-};
+using RecordChunk = std::span<const char>;
 
 enum class OpenStatus {
   ok,
@@ -94,11 +92,6 @@ struct OpenedTable {
   platform::Error error;
   TableFile table;
 };
-
-// The field count a header length implies: (header length - 33) >> 5. Writers that
-// put a longer block after the terminator (the FoxPro backlink) get extra all-zero
-// descriptors, which match no name and have width 0.
-std::uint16_t field_count_for(std::uint16_t header_length);
 
 TableHeader decode_header(std::span<const char, kHeaderSize> bytes);
 FieldDescriptor decode_descriptor(std::span<const char, kDescriptorSize> bytes);
@@ -121,19 +114,13 @@ inline bool read_record_chunk(TableFile& table, RecordChunk& chunk) {
   if (table.block_filled - table.block_used < length) {
     return refill_and_read_record_chunk(table, chunk);
   }
-  chunk.bytes = {table.block.get() + table.block_used, length};
+  chunk = {table.block.get() + table.block_used, length};
   table.block_used += length;
   return true;
 }
 
-inline std::span<const char> record_view(const RecordChunk& chunk) { return chunk.bytes; }
-
 inline std::span<const FieldDescriptor> table_fields(const TableFile& table) {
   return {table.descriptors.get(), table.field_count};
 }
-
-// Closes the file and releases the descriptors and read block; the table can be
-// closed again safely.
-void close_table(TableFile& table);
 
 }  // namespace table

@@ -67,8 +67,8 @@ std::string reference_price(double value) {
 }
 
 std::string price(double value) {
-  invoice_export::UnitPriceBuffer buffer;
-  return std::string(invoice_export::format_unit_price(value, buffer));
+  char text[invoice_export::kMaxUnitPriceLength];
+  return {text, invoice_export::write_unit_price(value, text)};
 }
 
 void expect_rule(double value) {

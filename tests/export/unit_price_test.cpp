@@ -11,8 +11,8 @@
 namespace {
 
 std::string price(double value) {
-  invoice_export::UnitPriceBuffer buffer;
-  return std::string(invoice_export::format_unit_price(value, buffer));
+  char text[invoice_export::kMaxUnitPriceLength];
+  return {text, invoice_export::write_unit_price(value, text)};
 }
 
 TEST(UnitPrice, Format) {

@@ -22,8 +22,7 @@ Table two_field_table() {
 
 std::string read_record(table::TableFile& file, table::RecordChunk& chunk) {
   if (!table::read_record_chunk(file, chunk)) return file.read_error ? "<error>" : "<end>";
-  const auto view = table::record_view(chunk);
-  return {view.begin(), view.end()};
+  return {chunk.begin(), chunk.end()};
 }
 
 struct OpenedFile {
@@ -72,16 +71,24 @@ TEST(TableFile, DecodesHeaderAndDescriptors) {
   EXPECT_EQ(opened.descriptors[1].decimals, 2);
 }
 
+// The field count follows from the header length alone, (length - 33) / 32: a header
+// of one or two trailer bytes, or a longer block after the terminator, whose extra
+// descriptors are all zero and match no name.
 TEST(TableFile, FieldCountComesFromTheHeaderLength) {
   struct Case {
     std::uint16_t header_length;
     std::uint16_t field_count;
   };
-  constexpr Case kCases[] = {{33, 0}, {64, 0},    {65, 1},    {66, 1},     {97, 2},
-                             {98, 2}, {0, 65534}, {1, 65535}, {32, 65535}, {65535, 2046}};
+  constexpr Case kCases[] = {{33, 0}, {64, 0}, {65, 1}, {66, 1}, {97, 2}, {98, 2}, {65535, 2046}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.header_length);
-    EXPECT_EQ(table::field_count_for(c.header_length), c.field_count);
+    std::string bytes(c.header_length, '\0');
+    fixture::put_u16le(bytes, table::kHeaderLengthAt, c.header_length);
+    fixture::put_u16le(bytes, table::kRecordLengthAt, 1);
+    OpenedFile file;
+    open_bytes(file, bytes);
+    ASSERT_EQ(file.opened.status, table::OpenStatus::ok);
+    EXPECT_EQ(file.opened.table.field_count, c.field_count);
   }
 }
 
