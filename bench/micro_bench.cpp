@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/invoice_output.hpp"
+#include "export/invoice_format.hpp"
 #include "export/unit_price.hpp"
 #include "table/field_access.hpp"
 

@@ -1,6 +1,8 @@
 // The program's console messages. Like the invoice file, every line ends with CR LF.
 #include "export/console.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "export/version.hpp"
@@ -91,6 +93,17 @@ void report_failure(std::string_view problem, std::string_view file_name) {
 void report_failure(std::string_view problem, std::string_view file_name,
                     const platform::Error& error) {
   put_line(Stream::err, {problem, " ", file_name, ": ", reason(error)});
+}
+
+void report_out_of_memory(std::string_view output_path) {
+  constexpr std::string_view kProblem = "Brak pamieci na fakture ";
+  std::array<char, 1024> line{};
+  const std::size_t path_length =
+      std::min(output_path.size(), line.size() - kProblem.size() - kLineEnd.size());
+  char* end = std::copy(kProblem.begin(), kProblem.end(), line.data());
+  end = std::copy_n(output_path.begin(), path_length, end);
+  end = std::copy(kLineEnd.begin(), kLineEnd.end(), end);
+  platform::write_console(Stream::err, {line.data(), static_cast<std::size_t>(end - line.data())});
 }
 
 void report_output_is_table(std::string_view output_path, std::string_view table_name) {

@@ -37,7 +37,10 @@ constexpr std::string_view kReadFailed = "Blad odczytu";
 constexpr std::string_view kTableIncomplete = "Niepelna tabela";
 constexpr std::string_view kHeaderDamaged = "Uszkodzony naglowek";
 constexpr std::string_view kNoRecord = "Brak rekordu w";
-constexpr std::string_view kOutOfMemory = "Brak pamieci na tabele";
+
+// Standard error: "Brak pamieci na fakture <path>": memory ran out; whatever was
+// allocated is gone, so the line is put together without allocating.
+void report_out_of_memory(std::string_view output_path);
 
 // Standard error: "Plik wyjsciowy <path> to tabela <table>".
 void report_output_is_table(std::string_view output_path, std::string_view table_name);

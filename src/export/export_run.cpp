@@ -1,6 +1,8 @@
 // One run of the program: from the command line to the exit status.
 #include "export/export_run.hpp"
 
+#include <cstdint>
+#include <new>
 #include <string_view>
 
 #include "export/console.hpp"
@@ -9,6 +11,7 @@
 #include "export/invoice_output.hpp"
 #include "export/position_sections.hpp"
 #include "platform/process.hpp"
+#include "table/table_file.hpp"
 
 namespace invoice_export {
 namespace {
@@ -23,15 +26,43 @@ const char* table_at_output(const OutputFile& output) {
   return nullptr;
 }
 
-// The header section from the invoice table's first record, then the positions.
+// Opens a table the run reads. The output must never take a table's place: decided
+// here on the file actually opened, whatever names or links led to it, as
+// table_at_output decided on the name before anything was created.
+bool open_table_to_read(InputTable& input, const char* name, const InvoiceOutput& output) {
+  if (!open_input_table(input, name)) return false;
+  if (is_output(output.file, platform::identity_of(input.file.file))) {
+    report_output_is_table(output.path, name);
+    return false;
+  }
+  return true;
+}
+
+// The header section from the invoice table's first record, then a section for each
+// position: the k-th positions record with the k-th goods record.
 bool write_invoice(InvoiceOutput& output) {
   {
     InputTable invoice;
-    if (!open_input_table(invoice, kInvoiceTableName, output)) return false;
+    if (!open_table_to_read(invoice, kInvoiceTableName, output)) return false;
     if (!read_input_record(invoice, kNoRecord)) return false;
-    write_header_section(output, invoice.file, invoice.chunk);
+    write_header_section(output, table::table_fields(invoice.file), invoice.chunk);
   }  // the invoice table is closed before the positions table is opened
-  return write_position_sections(output);
+  InputTable positions;
+  InputTable goods;
+  if (!open_table_to_read(positions, kPositionsTableName, output)) return false;
+  if (!open_table_to_read(goods, kGoodsTableName, output)) return false;
+  const PositionFields fields =
+      locate_position_fields(table::table_fields(positions.file), table::table_fields(goods.file));
+  // Only the positions table's count is consulted; the goods table just has to keep
+  // up with it.
+  const std::uint32_t position_count = positions.file.header.record_count;
+  for (std::uint64_t number = 1; number <= position_count; ++number) {
+    if (output.error) return false;
+    if (!read_input_record(positions, kTableIncomplete)) return false;
+    if (!read_input_record(goods, kTableIncomplete)) return false;
+    write_position_section(output, number, fields, positions.chunk, goods.chunk);
+  }
+  return !output.error;
 }
 
 // Writes the invoice to path: to a new file that replaces path only once the whole
@@ -80,7 +111,13 @@ int export_run(int argc, const char* const* argv) {
     print_version();
     return kExitSuccess;
   }
-  return export_invoice(argv[1]);
+  try {
+    return export_invoice(argv[1]);
+  } catch (const std::bad_alloc&) {
+    // The output's destructor has removed the new file on the way here.
+    report_out_of_memory(argv[1]);
+    return kExitFailure;
+  }
 }
 
 }  // namespace invoice_export

@@ -8,9 +8,10 @@
 
 namespace invoice_export {
 
-// Writes the header section from a record of the invoice table (its first one). Warns
-// of each field it reads that the table lacks, and of line breaks in values.
-void write_header_section(InvoiceOutput& output, const table::TableFile& invoice,
-                          std::span<const char> record);
+// Writes the header section from a record of the invoice table (its first one), whose
+// fields the descriptors describe. Warns of each field it reads that the table lacks,
+// and of line breaks in values.
+void write_header_section(InvoiceOutput& output, std::span<const table::FieldDescriptor> fields,
+                          table::RecordChunk record);
 
 }  // namespace invoice_export

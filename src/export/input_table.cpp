@@ -22,7 +22,7 @@ bool same_name_ignoring_case(std::string_view left, std::string_view right) {
                     [](char l, char r) { return ascii_lower(l) == ascii_lower(r); });
 }
 
-bool open_input_table(InputTable& input, const char* name, const InvoiceOutput& output) {
+bool open_input_table(InputTable& input, const char* name) {
   input.name = name;
   table::OpenedTable opened = table::open_table(name);
   if (opened.status == table::OpenStatus::cannot_open &&
@@ -48,18 +48,9 @@ bool open_input_table(InputTable& input, const char* name, const InvoiceOutput& 
     case table::OpenStatus::read_failed:
       report_failure(kReadFailed, name, opened.error);
       return false;
-    case table::OpenStatus::out_of_memory:
-      report_failure(kOutOfMemory, name);
-      return false;
     case table::OpenStatus::damaged_header:
       report_failure(kHeaderDamaged, name);
       return false;
-  }
-  // Decided on the file actually opened, whatever names or links led to it: the
-  // output must never take a table's place.
-  if (is_output(output.file, platform::identity_of(opened.table.file))) {
-    report_output_is_table(output.path, name);
-    return false;
   }
   input.file = std::move(opened.table);
   return true;

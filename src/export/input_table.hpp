@@ -4,7 +4,6 @@
 
 #include <string_view>
 
-#include "export/invoice_output.hpp"
 #include "table/table_file.hpp"
 
 namespace invoice_export {
@@ -25,9 +24,8 @@ bool same_name_ignoring_case(std::string_view left, std::string_view right);
 
 // Opens the table by its own name, or, when no file has that name, by the one file
 // in the working folder whose name differs from it only in letter case (DOS and
-// Windows programs leave DTOWAR.DBF). Refuses a table that is the output. On failure
-// says why and returns false.
-bool open_input_table(InputTable& input, const char* name, const InvoiceOutput& output);
+// Windows programs leave DTOWAR.DBF). On failure says why and returns false.
+bool open_input_table(InputTable& input, const char* name);
 
 // Says why the table's next record could not be read: problem at the end of the
 // table, the reason when reading failed. Returns false.

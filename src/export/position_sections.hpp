@@ -1,14 +1,36 @@
 // The [PozN] sections, one per invoice line.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "export/invoice_output.hpp"
+#include "table/field_access.hpp"
+#include "table/table_file.hpp"
 
 namespace invoice_export {
 
-// Opens the positions and goods tables and writes one section per position, pairing
-// the k-th positions record with the k-th goods record. True when the section of
-// every position the positions table counts was written; on any failure it says why
-// and stops, leaving only complete sections behind.
-bool write_position_sections(InvoiceOutput& output);
+// Where the fields of a position lie. Every record of a table has the same layout,
+// so the names are looked up once per table rather than once per record.
+struct PositionFields {
+  table::FieldLocation name;            // goods TOWAR
+  table::FieldLocation barcode;         // goods KOD_KRESKI
+  table::FieldLocation unit;            // goods JM
+  table::FieldLocation vat_rate;        // goods PODA_OBRO
+  table::FieldLocation classification;  // goods NAZWISKO
+  table::FieldLocation quantity;        // positions ILOSC
+  table::FieldLocation line_value;      // positions WART_ZL
+};
+
+// Looks the fields up in the positions and goods tables' descriptors, and warns once
+// of each field a table lacks.
+PositionFields locate_position_fields(std::span<const table::FieldDescriptor> positions,
+                                      std::span<const table::FieldDescriptor> goods);
+
+// Writes the section of position number (counted from 1) from its positions record
+// and its goods record. Warns of a zero quantity and of line breaks in values.
+void write_position_section(InvoiceOutput& output, std::uint64_t number,
+                            const PositionFields& fields, table::RecordChunk position,
+                            table::RecordChunk goods);
 
 }  // namespace invoice_export

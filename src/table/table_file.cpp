@@ -3,7 +3,6 @@
 #include "table/table_file.hpp"
 
 #include <algorithm>
-#include <new>
 
 namespace table {
 namespace {
@@ -81,14 +80,10 @@ OpenedTable open_table(const char* file_name) {
   // Descriptors, terminator and trailer are read in one go, so that the file ends up
   // at the first record whatever the writer put after the terminator.
   const std::size_t rest_length = table.header.header_length - kHeaderSize;
-  std::unique_ptr<char[]> rest(new (std::nothrow) char[rest_length]());
+  const auto rest = std::make_unique<char[]>(rest_length);
   table.field_count = field_count_for(table.header.header_length);
-  table.descriptors.reset(new (std::nothrow) FieldDescriptor[table.field_count]);
-  table.block.reset(new (std::nothrow) char[kReadBlockSize]);
-  if (!rest || !table.descriptors || !table.block) {
-    opened.status = OpenStatus::out_of_memory;
-    return opened;
-  }
+  table.descriptors = std::make_unique<FieldDescriptor[]>(table.field_count);
+  table.block = std::make_unique_for_overwrite<char[]>(kReadBlockSize);
   if (!read_into(table, {rest.get(), rest_length}, count)) {
     opened.status = OpenStatus::read_failed;
     opened.error = table.read_error;

@@ -83,7 +83,6 @@ enum class OpenStatus {
   ok,
   cannot_open,     // error says why
   read_failed,     // the header could not be read; error says why
-  out_of_memory,   // the descriptors or read block could not be allocated
   damaged_header,  // header length below 33 or record length 0: no record can be located
 };
 

@@ -141,9 +141,9 @@ const std::map<std::string, Scenario>& scenarios() {
   return kScenarios;
 }
 
-// Allocations of at most a few dozen kilobytes fail only when the machine is out of
-// memory, which a test cannot arrange without disturbing everything else.
-const std::string kNotProducible = "Brak pamieci na tabele <table>";
+// Running out of memory needs a tight limit and the build without sanitizers:
+// ExportRun.OutOfMemoryLeavesTheOutputAsItWas checks this message.
+const std::string kTestedElsewhere = "Brak pamieci na fakture <path>";
 
 TEST(DocumentedMessages, EveryDocumentedMessageIsWhatTheProgramPrints) {
   const std::vector<DocumentedMessage> documented = readme_messages();
@@ -151,7 +151,7 @@ TEST(DocumentedMessages, EveryDocumentedMessageIsWhatTheProgramPrints) {
       << "a message is documented or tested, not both";
   for (const DocumentedMessage& message : documented) {
     SCOPED_TRACE(message.text);
-    if (message.text == kNotProducible) continue;
+    if (message.text == kTestedElsewhere) continue;
     const auto found = scenarios().find(message.text);
     ASSERT_NE(found, scenarios().end()) << "no run produces this documented message";
     const Scenario& scenario = found->second;

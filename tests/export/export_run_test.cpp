@@ -122,6 +122,41 @@ TEST(ExportRun, CommandLineAndOutputFailures) {
   }
 }
 
+// Memory that runs out at any point of a run (ulimit -d) ends it with one message and
+// status 1, the earlier invoice in place and nothing left beside it. The limits tried
+// are the 256 KiB just below what a run needs, where the program has started and
+// runs out part way (the build without sanitizers, which need memory of their own).
+TEST(ExportRun, OutOfMemoryLeavesTheOutputAsItWas) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "ulimit is Unix";
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  const auto run_with = [&](std::size_t limit) {
+    fixture::write_file(folder.path / "faktura.txt", "[Naglowek]\r\nNr=11/2026\r\n");
+    return fixture::run_invoice_export(folder.path, {"faktura.txt"},
+                                       {.data_limit = limit, .program = PLAIN_PROGRAM});
+  };
+  constexpr std::size_t kStep = 8 * 1024;
+  std::size_t enough = 256 * 1024;
+  while (run_with(enough).status != 0) {
+    enough += 4 * kStep;
+    ASSERT_LT(enough, std::size_t{256} * 1024 * 1024) << "the program never ran";
+  }
+  int ran_out = 0;
+  for (std::size_t limit = enough - 32 * kStep; limit < enough; limit += kStep) {
+    SCOPED_TRACE(limit);
+    const fixture::RunResult run = run_with(limit);
+    if (run.status == 0) continue;  // enough after all, as memory is counted in pages
+    ++ran_out;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Brak pamieci na fakture faktura.txt\r\n");
+    EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), "[Naglowek]\r\nNr=11/2026\r\n");
+    EXPECT_EQ(
+        fixture::entry_names(folder.path),
+        (std::vector<std::string>{"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf", "faktura.txt"}));
+  }
+  EXPECT_GT(ran_out, 16);
+}
+
 // A file standing where the invoice goes: it must survive every failed run untouched.
 constexpr std::string_view kEarlierInvoice = "[Naglowek]\r\nNr=11/2026\r\n";
 

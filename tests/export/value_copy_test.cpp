@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/invoice_output.hpp"
+#include "export/invoice_format.hpp"
 
 namespace {
 

@@ -41,17 +41,20 @@ const std::string& program_for_nobody(const std::string& program) {
 
 // The command line: the program under test, under its wrapper if any.
 // INVOICE_EXPORT_PROGRAM in the environment names another build of the program, and
-// INVOICE_EXPORT_WRAPPER a command (with its options, split at spaces) to run it under.
+// INVOICE_EXPORT_WRAPPER a command (with its options, split at spaces) to run it under;
+// a program named in the options runs as it is.
 std::vector<std::string> command_line(const std::vector<std::string>& arguments,
                                       const RunOptions& options = {}) {
   std::vector<std::string> argv_strings;
-  if (const char* wrapper = std::getenv("INVOICE_EXPORT_WRAPPER")) {
+  const char* wrapper = std::getenv("INVOICE_EXPORT_WRAPPER");
+  if (wrapper != nullptr && options.program.empty()) {
     std::istringstream words(wrapper);
     for (std::string word; words >> word;) argv_strings.push_back(word);
   }
   const char* program_override = std::getenv("INVOICE_EXPORT_PROGRAM");
-  const std::string program =
-      program_override != nullptr ? program_override : INVOICE_EXPORT_PROGRAM;
+  const std::string program = !options.program.empty()      ? options.program
+                              : program_override != nullptr ? program_override
+                                                            : INVOICE_EXPORT_PROGRAM;
   const bool as_other_user = (options.unprivileged || options.as) && geteuid() == 0;
   argv_strings.push_back(as_other_user ? program_for_nobody(program) : program);
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
@@ -97,6 +100,10 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   if (options.stack_limit) {
     const rlimit stack{*options.stack_limit, *options.stack_limit};
     if (setrlimit(RLIMIT_STACK, &stack) != 0) _exit(127);
+  }
+  if (options.data_limit) {
+    const rlimit data{*options.data_limit, *options.data_limit};
+    if (setrlimit(RLIMIT_DATA, &data) != 0) _exit(127);
   }
   // Signals that dump core (QUIT, XCPU) leave no core file behind.
   const rlimit no_core{0, 0};

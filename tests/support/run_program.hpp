@@ -35,6 +35,8 @@ struct RunOptions {
   std::optional<RunAs> as = std::nullopt;  // as this user, when the tests run as root
   std::optional<unsigned> umask = std::nullopt;  // the file mode creation mask to start with
   std::optional<std::size_t> stack_limit = std::nullopt;  // bytes, as ulimit -s sets it
+  std::optional<std::size_t> data_limit = std::nullopt;   // bytes, as ulimit -d sets it
+  std::string program = {};  // another build of the program than the one under test
 };
 
 // Runs the program under test with the given arguments (program name excluded) in

@@ -1,0 +1,88 @@
+// The invoice text file's rules for what goes into a line: every line ends with CR LF,
+// and a value taken from a table is copied as stored, up to its first NUL, with each
+// CR or LF byte written as a space so that no value can break its line or forge a
+// section. The sections (header_section, position_sections) write with these.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace invoice_export {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// Copies text to out, in room reserved for it, and returns the end of the copy.
+inline char* append(char* out, std::string_view text) {
+  // std::copy, unlike memcpy, may be given the null pointer of an empty text.
+  return std::copy(text.begin(), text.end(), out);
+}
+
+// Bytes below 14, where NUL, LF and CR lie, are rare in stored values; a value with
+// none is copied as it is. The test runs on eight bytes at once: subtracting 14 from
+// each byte borrows into bit 7 only for a byte below 14 (and none borrows from its
+// neighbour unless one below it already did), and "& ~word" drops bytes that had bit 7
+// set to begin with. Nonzero exactly when some byte is below 14.
+constexpr std::uint64_t kEachByte64 = 0x0101010101010101;
+constexpr std::uint32_t kEachByte32 = 0x01010101;
+
+inline std::uint64_t low_byte_marks(std::uint64_t word) {
+  return (word - 14 * kEachByte64) & ~word & (0x80 * kEachByte64);
+}
+inline std::uint32_t low_byte_marks(std::uint32_t word) {
+  return (word - 14 * kEachByte32) & ~word & (0x80 * kEachByte32);
+}
+
+// Copies one word's bytes and marks those below 14.
+template <typename Word>
+Word copy_word(const char* from, char* to) {
+  Word word;
+  std::memcpy(&word, from, sizeof word);
+  std::memcpy(to, &word, sizeof word);
+  return low_byte_marks(word);
+}
+
+// Copies size bytes and tells whether any is below 14. Eight bytes at a time, the last
+// eight overlapping those before when size is no multiple of eight; four at a time
+// below eight bytes in the same way, and one at a time below four.
+inline bool copy_and_find_low_bytes(const char* from, char* to, std::size_t size) {
+  if (size >= 8) {
+    std::uint64_t marks = 0;
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      marks |= copy_word<std::uint64_t>(from + i, to + i);
+    }
+    return (marks | copy_word<std::uint64_t>(from + size - 8, to + size - 8)) != 0;
+  }
+  if (size >= 4) {
+    return (copy_word<std::uint32_t>(from, to) |
+            copy_word<std::uint32_t>(from + size - 4, to + size - 4)) != 0;
+  }
+  bool low = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    to[i] = from[i];
+    low = low || static_cast<unsigned char>(from[i]) < 14;
+  }
+  return low;
+}
+
+struct AppendedValue {
+  char* end;
+  bool line_break_replaced;  // for the caller to warn
+};
+
+// append_value for a value that holds a byte below 14, already copied to out.
+AppendedValue append_value_with_care(char* out, std::string_view stored);
+
+// Copies a value taken from a table to out, in room reserved for all of stored, by
+// the rule above; the value keeps its length up to its first NUL. Inline, as every
+// text of every position takes it.
+inline AppendedValue append_value(char* out, std::string_view stored) {
+  if (!copy_and_find_low_bytes(stored.data(), out, stored.size())) {
+    return {out + stored.size(), false};
+  }
+  return append_value_with_care(out, stored);
+}
+
+}  // namespace invoice_export
