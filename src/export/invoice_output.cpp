@@ -10,9 +10,7 @@ void write_out(InvoiceOutput& output) {
   if (output.used != 0 && !output.error) {
     output.error = write_output(output.file, {output.buffer.get(), output.used});
   }
-  output.written += output.used;
   output.used = 0;
-  output.fill_limit = output.written < kLargeInvoiceSize ? kFirstWriteSize : kOutputBufferSize;
 }
 
 platform::Error finish_invoice_output(InvoiceOutput& output) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -13,12 +12,8 @@
 
 namespace invoice_export {
 
-// The buffer is written out whenever it holds kFirstWriteSize bytes until
-// kLargeInvoiceSize bytes have been written, and only when it holds kOutputBufferSize
-// after that: a small invoice touches few pages, a large one makes few writes.
-constexpr std::size_t kFirstWriteSize = std::size_t{64} * 1024;
+// The buffer is handed to the file whenever the next section would not fit.
 constexpr std::size_t kOutputBufferSize = std::size_t{256} * 1024;
-constexpr std::uint64_t kLargeInvoiceSize = std::uint64_t{4} * 1024 * 1024;
 
 struct InvoiceOutput {
   OutputFile file;
@@ -27,9 +22,7 @@ struct InvoiceOutput {
   // touches only the first pages of it.
   std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kOutputBufferSize);
   std::size_t used = 0;
-  std::uint64_t written = 0;                 // bytes handed to the file so far
-  std::size_t fill_limit = kFirstWriteSize;  // how full the buffer gets before it is written
-  platform::Error error;                     // the first failed write; nothing more is attempted
+  platform::Error error;  // the first failed write; nothing more is attempted
 };
 
 // Writes out what the buffer holds and empties it. After a failed write the buffer is
@@ -37,11 +30,11 @@ struct InvoiceOutput {
 void write_out(InvoiceOutput& output);
 
 // Makes room for count more bytes, writing out what the buffer holds first when they
-// would not fit, and returns where they go; count is at most kFirstWriteSize. The
+// would not fit, and returns where they go; count is at most kOutputBufferSize. The
 // caller writes at most count bytes there and then hands the end of what it wrote to
 // advance_to.
 inline char* reserve(InvoiceOutput& output, std::size_t count) {
-  if (output.used + count > output.fill_limit) write_out(output);
+  if (output.used + count > kOutputBufferSize) write_out(output);
   return output.buffer.get() + output.used;
 }
 

@@ -57,9 +57,8 @@ struct FieldDescriptor {
 };
 
 // Records are read from the file in blocks of this size, large enough for the
-// longest record. Larger blocks would mean fewer reads, but every page of a block
-// costs a page fault when first used: blocks of 256 KiB took the ten-thousand-position
-// export 1.4 ms longer (of 4.6 ms) and the million-position one only 6 ms shorter.
+// longest record. Larger blocks mean fewer reads, but every page of a block costs a
+// page fault when first used, which a small table never pays back.
 constexpr std::size_t kReadBlockSize = std::size_t{64} * 1024;
 static_assert(kReadBlockSize >= 65535, "a block must hold the longest record");
 
