@@ -39,11 +39,18 @@ std::string console_text(Stream stream, std::string_view text) {
   if (code_page == CP_UTF8 || code_page == 0) return std::string(text);
   const std::wstring wide = to_wide(text);
   const int size = static_cast<int>(wide.size());
-  const int length =
-      WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  // "?" rather than a look-alike ("z" for "ź"), which would name another file; a few
+  // code pages refuse the flag and convert without it.
+  DWORD flags = WC_NO_BEST_FIT_CHARS;
+  int length =
+      WideCharToMultiByte(code_page, flags, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) {
+    flags = 0;
+    length = WideCharToMultiByte(code_page, flags, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  }
   if (length <= 0) return std::string(text);
   std::string converted(static_cast<std::size_t>(length), '\0');
-  (void)WideCharToMultiByte(code_page, 0, wide.data(), size, converted.data(), length, nullptr,
+  (void)WideCharToMultiByte(code_page, flags, wide.data(), size, converted.data(), length, nullptr,
                             nullptr);
   return converted;
 }

@@ -1,9 +1,11 @@
 // The Windows program as Windows users run it: console bytes without translation,
 // /? and NUL, output names beyond the ANSI code page, every spelling of a table,
-// and tables or invoices that another program holds open.
+// tables or invoices that another program holds open, the example batch file and
+// the version resource.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/version.hpp"
 #include "platform/text_windows.hpp"
 #include "table_builder.hpp"
 #include "temp_folder.hpp"
@@ -227,6 +230,48 @@ TEST(WindowsProgram, ExampleBatchFile) {
   EXPECT_EQ(failed.status, 1u);
   EXPECT_NE(failed.out.find("Niemozliwe otwarcie dfaktura.dbf\r\n"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(invoice));
+}
+
+// Both programs carry a version resource, which Explorer shows in their properties:
+// the project's version, the product, a description and the copyright.
+TEST(WindowsProgram, VersionResource) {
+  const std::wstring file = program();
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+  ASSERT_GT(size, 0u) << "no version resource";
+  std::vector<char> resource(size);
+  ASSERT_TRUE(GetFileVersionInfoW(file.c_str(), 0, size, resource.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(resource.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  const std::string version(invoice_export::kVersion);
+  const auto number = [&](int place) {
+    std::size_t at = 0;
+    for (int i = 0; i < place; ++i) at = version.find('.', at) + 1;
+    return static_cast<DWORD>(std::stoul(version.substr(at)));
+  };
+  EXPECT_EQ(fixed->dwFileVersionMS, number(0) << 16 | number(1));
+  EXPECT_EQ(fixed->dwFileVersionLS, number(2) << 16);
+  EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+  const auto text = [&](const wchar_t* name) {
+    wchar_t* value = nullptr;
+    UINT count = 0;
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueW(resource.data(), key.c_str(), reinterpret_cast<void**>(&value), &count) ||
+        count == 0) {
+      return std::string();
+    }
+    return platform::to_utf8(std::wstring_view(value, count - 1));  // count holds the NUL
+  };
+  EXPECT_EQ(text(L"FileVersion"), version);
+  EXPECT_EQ(text(L"ProductVersion"), version);
+  EXPECT_EQ(text(L"ProductName"), "invoice-export");
+  EXPECT_EQ(text(L"FileDescription"), "Writes a sales invoice from dBASE tables as a text file");
+  EXPECT_EQ(text(L"LegalCopyright"), std::string(invoice_export::kCopyright) + ", MIT License");
+  EXPECT_EQ(text(L"OriginalFilename"), platform::to_utf8(path(file).filename().wstring()));
 }
 
 // The sample table with its records repeated until it holds count of them.
