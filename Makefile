@@ -56,8 +56,9 @@ windows:
 
 # The Windows programs' tests, each under its own Wine (64-bit, and 32-bit Wine for the
 # 32-bit program): the unit tests and the Windows-only end-to-end tests
-# (cross-compiled), then the end-to-end tests against the .exe.
-test-windows: windows
+# (cross-compiled), then the end-to-end tests against the .exe; last, the zip's README
+# followed word for word in an empty Wine.
+test-windows: package-windows
 	scripts/install-deps windows windows-test test
 	cmake --preset windows-test
 	cmake --build --preset windows-test --parallel $(JOBS)
@@ -67,8 +68,9 @@ test-windows: windows
 	cmake --build --preset sanitize --parallel $(JOBS) --target program_tests
 	scripts/test-windows
 
-# A zip for Windows users: build/windows/invoice-export-<version>-win64.zip with the
-# program, the README, the format reference, the manual and an example batch file.
+# A zip for Windows users: build/windows/invoice-export-<version>-windows.zip, one
+# folder invoice-export with both programs, the batch file, the licence, the documents
+# for Windows and the sample tables.
 package-windows: windows
 	cd build/windows && cpack -G ZIP
 
