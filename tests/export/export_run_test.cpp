@@ -97,10 +97,11 @@ TEST(ExportRun, HelpAndVersion) {
       lines_ended_by(fixture::read_file(LICENSE_PATH), "\n");
   ASSERT_GT(license_lines.size(), 2u);
   EXPECT_EQ(license_lines[0], "MIT License");
-  EXPECT_EQ(lines_ended_by(version.out, line_end),
-            (std::vector<std::string>{
-                "invoice-export " + std::string(invoice_export::kVersion), license_lines[2],
-                "Licencja MIT: wolno uzywac, kopiowac, zmieniac i rozpowszechniac; bez gwarancji."}))
+  EXPECT_EQ(
+      lines_ended_by(version.out, line_end),
+      (std::vector<std::string>{
+          "invoice-export " + std::string(invoice_export::kVersion), license_lines[2],
+          "Licencja MIT: wolno uzywac, kopiowac, zmieniac i rozpowszechniac; bez gwarancji."}))
       << version.out;
   EXPECT_EQ(version.err, "");
   EXPECT_EQ(fixture::entry_names(folder.path), before);
