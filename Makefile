@@ -45,24 +45,32 @@ install: release
 package: release
 	cd build/release && cpack -G DEB
 
-# The Windows program, cross-compiled with mingw-w64: build/windows/invoice-export.exe.
+# The Windows programs, cross-compiled with mingw-w64: build/windows/invoice-export.exe
+# and, for 32-bit Windows, build/windows/invoice-export-x86.exe beside it.
 windows:
 	scripts/install-deps windows
 	cmake --preset windows
 	cmake --build --preset windows --parallel $(JOBS)
+	cmake --preset windows-x86
+	cmake --build --preset windows-x86 --parallel $(JOBS)
 
-# The Windows program's tests under Wine: the unit tests and the Windows-only
-# end-to-end tests (cross-compiled), then the end-to-end tests against the .exe.
-test-windows: windows
-	scripts/install-deps windows test
+# The Windows programs' tests, each under its own Wine (64-bit, and 32-bit Wine for the
+# 32-bit program): the unit tests and the Windows-only end-to-end tests
+# (cross-compiled), then the end-to-end tests against the .exe; last, the zip's README
+# followed word for word in an empty Wine.
+test-windows: package-windows
+	scripts/install-deps windows windows-test test
 	cmake --preset windows-test
 	cmake --build --preset windows-test --parallel $(JOBS)
+	cmake --preset windows-x86-test
+	cmake --build --preset windows-x86-test --parallel $(JOBS)
 	cmake --preset sanitize
 	cmake --build --preset sanitize --parallel $(JOBS) --target program_tests
 	scripts/test-windows
 
-# A zip for Windows users: build/windows/invoice-export-<version>-win64.zip with the
-# program, the README, the format reference, the manual and an example batch file.
+# A zip for Windows users: build/windows/invoice-export-<version>-windows.zip, one
+# folder invoice-export with both programs, the batch file, the licence, the documents
+# for Windows and the sample tables.
 package-windows: windows
 	cd build/windows && cpack -G ZIP
 
@@ -103,7 +111,7 @@ lint:
 # Installs what building, testing, fuzzing and benchmarking need, when it is missing
 # (Debian, as root).
 deps:
-	scripts/install-deps release test fuzz bench lint windows
+	scripts/install-deps release test fuzz bench lint windows windows-test
 
 clean:
 	rm -rf build

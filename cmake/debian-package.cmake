@@ -14,11 +14,14 @@ add_custom_command(OUTPUT ${MAN_PAGE}
 add_custom_target(man_page ALL DEPENDS ${MAN_PAGE})
 install(FILES ${MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md docs/invoice-format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The licence's text, for an install of its own; the Debian package has it in its
+# copyright file instead, where Debian looks for it.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
 
-# make package: a Debian package of the above, installed under /usr, plus what only a
-# Debian system reads (packaging/debian/): the copyright file, the package's changelog
-# and lintian's overrides. These belong to the component "debian", which a plain
-# install (make install) leaves out.
+# make package: a Debian package of the above but LICENSE, installed under /usr, plus
+# what only a Debian system reads (packaging/debian/): the copyright file, the package's
+# changelog and lintian's overrides. These belong to the component "debian", which a
+# plain install (make install) leaves out.
 set(DEBIAN_REVISION 1)
 set(DEBIAN_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
 # The changelog's newest entry must be the version packaged.
@@ -43,10 +46,10 @@ set(CPACK_PACKAGE_NAME invoice-export)
 set(CPACK_PACKAGE_VENDOR "Seed 0e2ff954 maintainers")
 set(CPACK_PACKAGE_CONTACT
   "Seed 0e2ff954 maintainers <maintainers@users.noreply.c-seed-0e2ff954.example>")
-# The package holds everything installed without a component, and the component
-# "debian".
+# The package holds everything installed without a component ("Unspecified"), and the
+# component "debian".
 set(CPACK_INSTALL_CMAKE_PROJECTS
-  "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/"
+  "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
   "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
 # apt and dpkg show the synopsis, then the description below it; CPack indents its
 # lines and turns the empty line into the " ." that separates paragraphs.

@@ -1,4 +1,6 @@
-// The program's console messages. Like the invoice file, every line ends with CR LF.
+// The program's console messages. Like the invoice file, every message line ends with
+// CR LF; names and the system's words go to each stream as platform::console_text
+// gives them. --help and --version end their lines as the system's own text does.
 #include "export/console.hpp"
 
 #include <algorithm>
@@ -24,9 +26,19 @@ void put_line(Stream stream, std::initializer_list<std::string_view> parts) {
   platform::write_console(stream, line);
 }
 
+// --help and --version: standard output, lines ended as the system's own text is.
+void print_text(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (const std::string_view line : lines) {
+    text += line;
+    text += platform::text_line_end();
+  }
+  platform::write_console(Stream::out, text);
+}
+
 // Why a file could not be opened, read or written, in the messages' words; the
 // system's own words where the program has none.
-std::string reason(const platform::Error& error) {
+std::string reason(Stream stream, const platform::Error& error) {
   using platform::Problem;
   switch (error.problem) {
     case Problem::none:
@@ -52,7 +64,7 @@ std::string reason(const platform::Error& error) {
     case Problem::other:
       break;
   }
-  return platform::system_words(error.code);
+  return platform::console_text(stream, platform::system_words(error.code));
 }
 
 std::string decimal(std::uint64_t number) {
@@ -71,8 +83,9 @@ void report_missing_argument() {
 }
 
 void report_cannot_open(std::string_view file_name, const platform::Error& error) {
-  put_line(Stream::out, {"Niemozliwe otwarcie ", file_name});
-  put_line(Stream::err, {"Niemozliwe otwarcie ", file_name, ": ", reason(error)});
+  put_line(Stream::out, {"Niemozliwe otwarcie ", platform::console_text(Stream::out, file_name)});
+  put_line(Stream::err, {"Niemozliwe otwarcie ", platform::console_text(Stream::err, file_name),
+                         ": ", reason(Stream::err, error)});
 }
 
 void report_ambiguous_table(std::string_view table_name, std::span<const std::string> matches) {
@@ -82,17 +95,18 @@ void report_ambiguous_table(std::string_view table_name, std::span<const std::st
     names += match;
   }
   put_line(Stream::out, {"Niemozliwe otwarcie ", table_name});
-  put_line(Stream::err,
-           {"Niemozliwe otwarcie ", table_name, ": niejednoznaczna nazwa (", names, ")"});
+  put_line(Stream::err, {"Niemozliwe otwarcie ", table_name, ": niejednoznaczna nazwa (",
+                         platform::console_text(Stream::err, names), ")"});
 }
 
 void report_failure(std::string_view problem, std::string_view file_name) {
-  put_line(Stream::err, {problem, " ", file_name});
+  put_line(Stream::err, {problem, " ", platform::console_text(Stream::err, file_name)});
 }
 
 void report_failure(std::string_view problem, std::string_view file_name,
                     const platform::Error& error) {
-  put_line(Stream::err, {problem, " ", file_name, ": ", reason(error)});
+  put_line(Stream::err, {problem, " ", platform::console_text(Stream::err, file_name), ": ",
+                         reason(Stream::err, error)});
 }
 
 void report_out_of_memory(std::string_view output_path) {
@@ -107,7 +121,8 @@ void report_out_of_memory(std::string_view output_path) {
 }
 
 void report_output_is_table(std::string_view output_path, std::string_view table_name) {
-  put_line(Stream::err, {"Plik wyjsciowy ", output_path, " to tabela ", table_name});
+  put_line(Stream::err, {"Plik wyjsciowy ", platform::console_text(Stream::err, output_path),
+                         " to tabela ", table_name});
 }
 
 void warn_missing_field(std::string_view field_name, std::string_view table_name) {
@@ -124,18 +139,18 @@ void warn_line_break(std::string_view field_name, std::uint64_t position) {
 }
 
 void print_usage() {
-  constexpr std::string_view kUsage =
-      "Uzycie: invoice-export PLIK\r\n"
-      "Zapisuje fakture z tabel dfaktura.dbf, dpozycja.dbf i dtowar.dbf z biezacego\r\n"
-      "folderu do pliku tekstowego PLIK: sekcja [Naglowek], potem [Poz1], [Poz2]...\r\n"
-      "Plik powstaje w calosci albo wcale; kod wyjscia 0 oznacza cala fakture.\r\n"
-      "\r\n"
-      "  --help     ten opis\r\n"
-      "  --version  wersja programu\r\n"
-      "Plik o nazwie --help lub --version: ./--help\r\n";
-  platform::write_console(Stream::out, kUsage);
+  print_text({"Uzycie: invoice-export PLIK",
+              "Zapisuje fakture z tabel dfaktura.dbf, dpozycja.dbf i dtowar.dbf z biezacego",
+              "folderu do pliku tekstowego PLIK: sekcja [Naglowek], potem [Poz1], [Poz2]...",
+              "Plik powstaje w calosci albo wcale; kod wyjscia 0 oznacza cala fakture.", "",
+              "  --help     ten opis", "  --version  wersja programu",
+              "Plik o nazwie --help lub --version: ./--help"});
 }
 
-void print_version() { put_line(Stream::out, {"invoice-export ", kVersion}); }
+void print_version() {
+  const std::string name = "invoice-export " + std::string(kVersion);
+  print_text({name, kCopyright,
+              "Licencja MIT: wolno uzywac, kopiowac, zmieniac i rozpowszechniac; bez gwarancji."});
+}
 
 }  // namespace invoice_export

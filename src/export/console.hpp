@@ -1,4 +1,4 @@
-// The program's console messages. Like the invoice file, every line ends with CR LF.
+// The program's console messages. Like the invoice file, every message line ends with CR LF.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +54,8 @@ void warn_zero_quantity(std::uint64_t position);
 // position 0): a CR or LF byte of the value went into the file as a space.
 void warn_line_break(std::string_view field_name, std::uint64_t position);
 
-// Standard output, for --help (and /? where that asks for help) and --version.
+// Standard output, for --help (and /? where that asks for help) and --version (with the
+// copyright and licence); lines end as the system's own text does, LF or CR LF.
 void print_usage();
 void print_version();
 

@@ -21,6 +21,16 @@ enum class Stream { out, err };
 // them has nowhere to report that either.
 void write_console(Stream stream, std::string_view bytes);
 
+// UTF-8 text from the system (a file name, the system's words for an error) as the
+// stream should receive it. On Windows a console shows bytes in its output code page
+// (852 on a Polish one), so the text is converted to that page, a letter it lacks
+// becoming "?"; a file or pipe receives UTF-8, as on every other system.
+std::string console_text(Stream stream, std::string_view text);
+
+// The line end of the system's own text files: LF, or CR LF on Windows. --help and
+// --version end their lines so; messages end theirs with CR LF everywhere.
+std::string_view text_line_end();
+
 // The command line, each argument as the system's file functions take it back (on
 // Windows UTF-8, whatever the console's code page), behind pointers for argv.
 struct Arguments {

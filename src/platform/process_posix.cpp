@@ -29,6 +29,10 @@ void write_console(Stream stream, std::string_view bytes) {
   }
 }
 
+std::string console_text(Stream /*stream*/, std::string_view text) { return std::string(text); }
+
+std::string_view text_line_end() { return "\n"; }
+
 Arguments command_line(int argc, char** argv) {
   Arguments arguments;
   for (int i = 0; i < argc; ++i) arguments.values.emplace_back(argv[i]);

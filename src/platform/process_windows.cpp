@@ -1,6 +1,7 @@
 // The process on Windows: the command line read as UTF-16 and handed on as UTF-8, so
 // that no name is squeezed through the ANSI code page, and console bytes written
-// with WriteFile, which translates nothing.
+// with WriteFile, which translates nothing; names meant for a console are converted
+// to its code page first.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -28,6 +29,33 @@ void write_console(Stream stream, std::string_view bytes) {
     bytes.remove_prefix(written);
   }
 }
+
+std::string console_text(Stream stream, std::string_view text) {
+  const HANDLE handle = GetStdHandle(stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  // Only a console has a mode; a file, pipe or NUL keeps the program's UTF-8.
+  if (GetConsoleMode(handle, &mode) == 0) return std::string(text);
+  const UINT code_page = GetConsoleOutputCP();
+  if (code_page == CP_UTF8 || code_page == 0) return std::string(text);
+  const std::wstring wide = to_wide(text);
+  const int size = static_cast<int>(wide.size());
+  // "?" rather than a look-alike ("z" for "ź"), which would name another file; a few
+  // code pages refuse the flag and convert without it.
+  DWORD flags = WC_NO_BEST_FIT_CHARS;
+  int length =
+      WideCharToMultiByte(code_page, flags, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) {
+    flags = 0;
+    length = WideCharToMultiByte(code_page, flags, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  }
+  if (length <= 0) return std::string(text);
+  std::string converted(static_cast<std::size_t>(length), '\0');
+  (void)WideCharToMultiByte(code_page, flags, wide.data(), size, converted.data(), length, nullptr,
+                            nullptr);
+  return converted;
+}
+
+std::string_view text_line_end() { return "\r\n"; }
 
 Arguments command_line(int argc, char** argv) {
   Arguments arguments;

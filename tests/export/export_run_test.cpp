@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/version.hpp"
 #include "invoice_tables.hpp"
 #include "run_program.hpp"
 
@@ -60,18 +61,49 @@ TEST(ExportRun, ExtraArgumentsChangeNothing) {
   EXPECT_FALSE(std::filesystem::exists(folder.path / "inny.txt"));
 }
 
-// --help and --version answer and touch no file; any other first argument is a path.
+// The lines of text that ends every line with line_end, or nothing if some line ends
+// otherwise.
+std::vector<std::string> lines_ended_by(std::string_view text, std::string_view line_end) {
+  std::vector<std::string> lines;
+  for (std::size_t end; !text.empty(); text.remove_prefix(end + line_end.size())) {
+    end = text.find(line_end);
+    const std::string_view line = text.substr(0, end);
+    if (end == std::string_view::npos || line.find_first_of("\r\n") != std::string_view::npos) {
+      return {};
+    }
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+// --help and --version answer and touch no file, with lines ended as the system's own
+// text is (LF, or CR LF on Windows); --version names the copyright of LICENSE and the
+// licence. Any other first argument is a path.
 TEST(ExportRun, HelpAndVersion) {
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
   const std::vector<std::string> before = fixture::entry_names(folder.path);
+  const std::string_view line_end = fixture::program_is_windows() ? "\r\n" : "\n";
   const fixture::RunResult help = fixture::run_invoice_export(folder.path, {"--help", "x.txt"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("Uzycie: invoice-export PLIK\r\n")) << help.out;
+  const std::vector<std::string> usage = lines_ended_by(help.out, line_end);
+  ASSERT_GT(usage.size(), 1u) << help.out;
+  EXPECT_EQ(usage.front(), "Uzycie: invoice-export PLIK");
   EXPECT_EQ(help.err, "");
+
   const fixture::RunResult version = fixture::run_invoice_export(folder.path, {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(version.out.starts_with("invoice-export ") && version.out.ends_with("\r\n"));
+  const std::vector<std::string> license_lines =
+      lines_ended_by(fixture::read_file(LICENSE_PATH), "\n");
+  ASSERT_GT(license_lines.size(), 2u);
+  EXPECT_EQ(license_lines[0], "MIT License");
+  EXPECT_EQ(
+      lines_ended_by(version.out, line_end),
+      (std::vector<std::string>{
+          "invoice-export " + std::string(invoice_export::kVersion), license_lines[2],
+          "Licencja MIT: wolno uzywac, kopiowac, zmieniac i rozpowszechniac; bez gwarancji."}))
+      << version.out;
+  EXPECT_EQ(version.err, "");
   EXPECT_EQ(fixture::entry_names(folder.path), before);
 
   for (const char* path : {"./--help", "-h"}) {

@@ -1,9 +1,11 @@
 // The Windows program as Windows users run it: console bytes without translation,
 // /? and NUL, output names beyond the ANSI code page, every spelling of a table,
-// and tables or invoices that another program holds open.
+// tables or invoices that another program holds open, the example batch file and
+// the version resource.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/version.hpp"
 #include "platform/text_windows.hpp"
 #include "table_builder.hpp"
 #include "temp_folder.hpp"
@@ -220,30 +223,118 @@ TEST(WindowsProgram, ReadOnlyInvoiceIsRefused) {
   SetFileAttributesW(invoice.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
 }
 
-// The example batch file, beside the program as the zip unpacks it, exports the
-// tables of the folder it is given and passes the exit status on.
+// The example batch file, unpacked beside the program under a folder with brackets in
+// its name, called from another batch file as the README shows: names with spaces,
+// brackets, & and letters beyond ASCII in both arguments, the export's exit status
+// back in the caller, and one log line per run beside the invoice when asked.
 TEST(WindowsProgram, ExampleBatchFile) {
-  SampleFolder sample;
-  fixture::TempFolder installed;
-  std::filesystem::copy_file(path(program()), installed.path / "invoice-export.exe");
+  fixture::TempFolder root;
+  const path installed = root.path / L"Program Files (x86)" / L"invoice-export";
+  std::filesystem::create_directories(installed);
+  // On 32-bit Windows the batch file runs the 32-bit program, which its name says.
+  std::filesystem::copy_file(path(program()), installed / path(program()).filename());
   std::filesystem::copy_file(path(EXAMPLES_FOLDER) / "export-invoice.bat",
-                             installed.path / "export-invoice.bat");
-  const auto run_batch = [&](const path& tables, const path& invoice) {
+                             installed / "export-invoice.bat");
+  // The caller, as a user writes it: call, then a look at the exit status.
+  const path caller = root.path / "caller.bat";
+  fixture::write_file(caller,
+                      "@echo off\r\n"
+                      "call \"%~1\" %2 %3 eksport.log\r\n"
+                      "if %ERRORLEVEL% neq 0 echo Eksport nie powiodl sie\r\n"
+                      "echo kod %ERRORLEVEL%\r\n");
+  const auto call = [&](const path& tables, const path& invoice) {
     // cmd /c takes the whole line between an outer pair of quotes.
-    const std::wstring command = L"cmd.exe /c \"\"" +
-                                 (installed.path / "export-invoice.bat").wstring() + L"\" \"" +
+    const std::wstring command = L"cmd.exe /c \"\"" + caller.wstring() + L"\" \"" +
+                                 (installed / "export-invoice.bat").wstring() + L"\" \"" +
                                  tables.wstring() + L"\" \"" + invoice.wstring() + L"\"\"";
-    return run_command(installed.path, nullptr, command);
+    return run_command(root.path, nullptr, command);
   };
-  const path invoice = installed.path / "faktura.txt";
-  EXPECT_EQ(run_batch(sample.folder.path, invoice).status, 0u);
-  EXPECT_EQ(fixture::read_file(invoice), sample.sample_invoice());
 
-  std::filesystem::remove(invoice);
-  const ProgramRun failed = run_batch(installed.path, invoice);
-  EXPECT_EQ(failed.status, 1u);
-  EXPECT_NE(failed.out.find("Niemozliwe otwarcie dfaktura.dbf\r\n"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(invoice));
+  struct Case {
+    std::wstring tables;   // folder under root
+    std::wstring invoice;  // file under root
+  };
+  const Case kCases[] = {
+      {L"Sprzedaz (x86)\\Eksport", L"Import & eksport\\faktura.txt"},
+      {L"\u017Ar\u00F3d\u0142o & sp. (1)", L"Program Files (x86)\\wymiana\\faktura-\u0142.txt"},
+      {L"a&b", L"a&b\\faktura (1).txt"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(platform::to_utf8(c.tables + L" -> " + c.invoice));
+    const path tables = root.path / c.tables;
+    const path invoice = root.path / c.invoice;
+    const path log = invoice.parent_path() / "eksport.log";
+    std::filesystem::create_directories(tables);
+    std::filesystem::create_directories(invoice.parent_path());
+    for (const char* table : {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"}) {
+      std::filesystem::copy_file(path(EXAMPLES_FOLDER) / table, tables / table,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+
+    const ProgramRun exported = call(tables, invoice);
+    EXPECT_EQ(exported.status, 0u);
+    EXPECT_NE(exported.out.find("kod 0\r\n"), std::string::npos) << exported.out;
+    EXPECT_EQ(exported.out.find("Eksport nie powiodl sie"), std::string::npos) << exported.out;
+    EXPECT_EQ(fixture::read_file(invoice),
+              fixture::read_file(path(EXAMPLES_FOLDER) / "faktura.txt"));
+
+    std::filesystem::remove(invoice);
+    std::filesystem::remove(tables / "dfaktura.dbf");
+    const ProgramRun failed = call(tables, invoice);
+    EXPECT_EQ(failed.status, 1u);  // the caller ends with the status it last saw
+    EXPECT_NE(failed.out.find("Niemozliwe otwarcie dfaktura.dbf\r\n"), std::string::npos);
+    EXPECT_NE(failed.out.find("Eksport nie powiodl sie\r\nkod 1\r\n"), std::string::npos)
+        << failed.out;
+    EXPECT_FALSE(std::filesystem::exists(invoice));
+
+    const std::string logged = fixture::read_file(log);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;
+    const std::size_t second_line = logged.find('\n') + 1;
+    EXPECT_NE(logged.find(" kod 0 "), std::string::npos) << logged;
+    EXPECT_NE(logged.find(" kod 1 ", second_line), std::string::npos) << logged;
+  }
+}
+
+// Both programs carry a version resource, which Explorer shows in their properties:
+// the project's version, the product, a description and the copyright.
+TEST(WindowsProgram, VersionResource) {
+  const std::wstring file = program();
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+  ASSERT_GT(size, 0u) << "no version resource";
+  std::vector<char> resource(size);
+  ASSERT_TRUE(GetFileVersionInfoW(file.c_str(), 0, size, resource.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(resource.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  const std::string version(invoice_export::kVersion);
+  const auto number = [&](int place) {
+    std::size_t at = 0;
+    for (int i = 0; i < place; ++i) at = version.find('.', at) + 1;
+    return static_cast<DWORD>(std::stoul(version.substr(at)));
+  };
+  EXPECT_EQ(fixed->dwFileVersionMS, number(0) << 16 | number(1));
+  EXPECT_EQ(fixed->dwFileVersionLS, number(2) << 16);
+  EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+  const auto text = [&](const wchar_t* name) {
+    wchar_t* value = nullptr;
+    UINT count = 0;
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueW(resource.data(), key.c_str(), reinterpret_cast<void**>(&value), &count) ||
+        count == 0) {
+      return std::string();
+    }
+    return platform::to_utf8(std::wstring_view(value, count - 1));  // count holds the NUL
+  };
+  EXPECT_EQ(text(L"FileVersion"), version);
+  EXPECT_EQ(text(L"ProductVersion"), version);
+  EXPECT_EQ(text(L"ProductName"), "invoice-export");
+  EXPECT_EQ(text(L"FileDescription"), "Writes a sales invoice from dBASE tables as a text file");
+  EXPECT_EQ(text(L"LegalCopyright"), std::string(invoice_export::kCopyright) + ", MIT License");
+  EXPECT_EQ(text(L"OriginalFilename"), platform::to_utf8(path(file).filename().wstring()));
 }
 
 // The sample table with its records repeated until it holds count of them.
