@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace invoice_export {
@@ -210,6 +212,14 @@ TargetBytes byte_in(const HighHalf& page, char16_t code_point) {
   return single_byte(static_cast<unsigned char>(0x80 + (found - page.begin())));
 }
 
+// Whether the eight bytes at at are all ASCII.
+constexpr std::size_t kWordSize = sizeof(std::uint64_t);
+bool all_ascii(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, kWordSize);
+  return (word & 0x8080808080808080) == 0;
+}
+
 }  // namespace
 
 std::optional<CodePage> code_page_named(std::string_view name) {
@@ -248,10 +258,36 @@ std::optional<Conversion> make_conversion(CodePage source, CodePage target) {
 }
 
 ConvertedValue convert_value(const Conversion& conversion, std::string_view value, char* out) {
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const TargetBytes& converted = conversion.of_byte[static_cast<unsigned char>(value[i])];
-    if (converted.count == 0) return {out, i};
-    out = std::copy_n(converted.bytes.begin(), converted.count, out);
+  const char* in = value.data();
+  const std::size_t size = value.size();
+  std::size_t i = 0;
+  while (i < size) {
+    // ASCII stays as it is in every conversion, so runs of it are copied eight bytes at
+    // a time. The last eight bytes of a value may overlap bytes already converted: those
+    // were ASCII too, so each went to the place it is copied to again.
+    if (size - i >= kWordSize && all_ascii(in + i)) {
+      std::memcpy(out, in + i, kWordSize);
+      out += kWordSize;
+      i += kWordSize;
+      continue;
+    }
+    if (size - i < kWordSize && size >= kWordSize && all_ascii(in + size - kWordSize)) {
+      const std::size_t overlap = kWordSize - (size - i);
+      std::memcpy(out - overlap, in + size - kWordSize, kWordSize);
+      return {out - overlap + kWordSize, kAllConverted};
+    }
+    // Up to eight bytes through the table. Only the bytes a byte becomes are written, so
+    // that a single-byte target needs no more room than the value.
+    for (const std::size_t end = std::min(i + kWordSize, size); i < end; ++i) {
+      const TargetBytes& converted = conversion.of_byte[static_cast<unsigned char>(in[i])];
+      if (converted.count == 0) return {out, i};
+      out[0] = converted.bytes[0];
+      if (converted.count > 1) {
+        out[1] = converted.bytes[1];
+        if (converted.count > 2) out[2] = converted.bytes[2];
+      }
+      out += converted.count;
+    }
   }
   return {out, kAllConverted};
 }

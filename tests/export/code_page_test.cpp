@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reference_code_page.hpp"
 
@@ -281,41 +282,59 @@ TEST(CodePage, Values) {
   }
 }
 
-// Values of 0 to 80 bytes, mostly ASCII with bytes above it at random places, in every
-// conversion: the same as converting byte by byte, up to the first byte not converted.
+// Values of 0 to 80 bytes in every conversion: the same as converting byte by byte, up
+// to the first byte not converted. ASCII, each with one byte above it at every place in
+// turn, and mostly ASCII with bytes above it at random places.
+std::vector<std::string> mixed_values() {
+  std::vector<std::string> values;
+  for (std::size_t size = 0; size <= 24; ++size) {
+    for (std::size_t place = 0; place <= size; ++place) {  // at size: none
+      for (const char high : {'\xBE', '\x81'}) {           // 0x81 is undefined in 1250 and 1252
+        std::string value(size, 'a');
+        if (place < size) value[place] = high;
+        values.push_back(value);
+      }
+    }
+  }
+  std::mt19937 random(1);
+  for (std::size_t size = 0; size <= 80; ++size) {
+    for (const unsigned high_in_16 : {0U, 1U, 4U, 16U}) {
+      std::string value;
+      for (std::size_t i = 0; i < size; ++i) {
+        const bool high = random() % 16 < high_in_16;
+        value += static_cast<char>(high ? 0x80 + random() % 0x80 : random() % 0x80);
+      }
+      values.push_back(value);
+    }
+  }
+  return values;
+}
+
 TEST(CodePage, ValuesAsTheirBytes) {
   constexpr CodePage kPages[] = {CodePage::cp852, CodePage::mazovia, CodePage::cp1250,
                                  CodePage::cp437, CodePage::cp850,   CodePage::cp1252,
                                  CodePage::utf8};
-  std::mt19937 random(1);
+  const std::vector<std::string> values = mixed_values();
   for (const CodePage from : kPages) {
     if (from == CodePage::utf8) continue;
     for (const CodePage to : kPages) {
       const Conversion conversion = conversion_of(from, to);
-      for (std::size_t size = 0; size <= 80; ++size) {
-        for (const unsigned high_in_16 : {0U, 1U, 4U, 16U}) {
-          std::string value;
-          for (std::size_t i = 0; i < size; ++i) {
-            const bool high = random() % 16 < high_in_16;
-            value += static_cast<char>(high ? 0x80 + random() % 0x80 : random() % 0x80);
-          }
-          std::string want;
-          std::size_t want_at = kAllConverted;
-          for (std::size_t i = 0; i < size && want_at == kAllConverted; ++i) {
-            const std::optional<std::string> byte =
-                convert_byte(conversion, static_cast<unsigned char>(value[i]));
-            if (byte)
-              want += *byte;
-            else
-              want_at = i;
-          }
-          SCOPED_TRACE(testing::Message()
-                       << static_cast<int>(from) << " to " << static_cast<int>(to) << ", size "
-                       << size << ", high " << high_in_16);
-          const Converted converted = convert(conversion, value);
-          EXPECT_EQ(converted.text, want);
-          EXPECT_EQ(converted.unconvertible_at, want_at);
+      for (const std::string& value : values) {
+        std::string want;
+        std::size_t want_at = kAllConverted;
+        for (std::size_t i = 0; i < value.size() && want_at == kAllConverted; ++i) {
+          const std::optional<std::string> byte =
+              convert_byte(conversion, static_cast<unsigned char>(value[i]));
+          if (byte)
+            want += *byte;
+          else
+            want_at = i;
         }
+        SCOPED_TRACE(testing::Message() << static_cast<int>(from) << " to " << static_cast<int>(to)
+                                        << ": " << testing::PrintToString(value));
+        const Converted converted = convert(conversion, value);
+        EXPECT_EQ(converted.text, want);
+        EXPECT_EQ(converted.unconvertible_at, want_at);
       }
     }
   }
