@@ -1,14 +1,16 @@
 // Microbenchmarks of the per-position work: reading a number, formatting a price,
-// copying a stored value and finding a field by name.
+// copying or converting a stored value and finding a field by name.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "export/code_page.hpp"
 #include "export/invoice_format.hpp"
 #include "export/unit_price.hpp"
 #include "table/field_access.hpp"
@@ -75,6 +77,39 @@ void BM_AppendValues(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AppendValues);
+
+// The same texts converted from code page 852 into another code page.
+void BM_ConvertValues(benchmark::State& state, invoice_export::CodePage target) {
+  const std::vector<std::string> values = {"Ser \xbe\xa2\x88ty gouda                        ",
+                                           "5900000000001", "kg   ", "  6363.333",
+                                           "10.51.11.0          "};
+  const std::optional<invoice_export::Conversion> conversion =
+      invoice_export::make_conversion(invoice_export::CodePage::cp852, target);
+  std::vector<char> out(1024);
+  std::size_t bytes = 0;
+  for (const std::string& value : values) bytes += value.size();
+  for (auto _ : state) {
+    char* end = out.data();
+    for (const std::string& value : values) {
+      end = invoice_export::convert_value(*conversion, value, end).end;
+    }
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK_CAPTURE(BM_ConvertValues, to_utf8, invoice_export::CodePage::utf8);
+BENCHMARK_CAPTURE(BM_ConvertValues, to_cp1250, invoice_export::CodePage::cp1250);
+
+// Making a conversion, once per run.
+void BM_MakeConversion(benchmark::State& state, invoice_export::CodePage target) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        invoice_export::make_conversion(invoice_export::CodePage::cp852, target));
+  }
+}
+BENCHMARK_CAPTURE(BM_MakeConversion, to_utf8, invoice_export::CodePage::utf8);
+BENCHMARK_CAPTURE(BM_MakeConversion, to_cp1250, invoice_export::CodePage::cp1250);
 
 struct ThirtyFieldTable {
   std::vector<table::FieldDescriptor> fields;
