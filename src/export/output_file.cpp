@@ -102,11 +102,14 @@ Error settle_existing_file(OutputFile& output) {
 
 OutputFile::~OutputFile() { discard_output(*this); }
 
-// Two looks at the path must agree: what the system finds there, every link followed
-// by the system, and what the walk to it name by name finds. They differ only while
-// another program changes the path (another run putting its invoice in place, an
-// importer taking the file away), which is looked at again, or for a name that no walk
-// can follow (the /proc name of a deleted file), which is refused.
+// Two looks at the path must agree on what stands there (nothing, or a file): what the
+// system finds, every link followed by the system, and what the walk to it name by
+// name finds. They differ while another program makes the file come and go (an
+// importer taking it away), which is looked at again, or for a name that no walk can
+// follow (the /proc name of a deleted file), which is refused. One file put in place
+// of another between the looks (another run finishing) changes nothing: the name is
+// replaced by a rename, and the file the walk found is the one checked against the
+// tables.
 Error find_output(const char* path, OutputFile& output) {
   for (int look = 0; look < kMaxLooks; ++look) {
     start_over(output);
@@ -123,7 +126,7 @@ Error find_output(const char* path, OutputFile& output) {
     }
     if (const Error error = walk_to(path, output)) return error;
     if (output.target.kind == EntryKind::folder) return kIsFolder;
-    if (output.target != seen) continue;
+    if (output.target.kind != seen.kind) continue;
     if (output.target.kind == EntryKind::file) {
       const Error error = settle_existing_file(output);
       if (error.problem == Problem::no_such_file || error == kKeepsChanging) continue;

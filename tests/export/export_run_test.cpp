@@ -160,6 +160,7 @@ TEST(ExportRun, CommandLineAndOutputFailures) {
 // runs out part way (the build without sanitizers, which need memory of their own).
 TEST(ExportRun, OutOfMemoryLeavesTheOutputAsItWas) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "ulimit is Unix";
+  if (fixture::under_valgrind()) GTEST_SKIP() << "runs the build without sanitizers itself";
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
   const auto run_with = [&](std::size_t limit) {
@@ -199,26 +200,26 @@ TEST(ExportRun, TableFailures) {
   const std::string golden = fixture::golden_invoice();
   const std::string two_positions = golden.substr(0, golden.find("[Poz3]"));
   struct Case {
-    const char* what;
+    std::string what;
     void (*edit)(InvoiceTables&);                         // before the tables are written
     void (*damage)(const InvoiceTables&, const Folder&);  // to the written files
     std::string out;
     std::string err;
-    std::string invoice = {};  // for a run that succeeds
+    std::string invoice = {};       // for a run that succeeds
+    const char* missing = nullptr;  // a table taken away
   };
-  const auto cannot_open = [](const std::string& table) {
-    return "Niemozliwe otwarcie " + table + "\r\n";
-  };
+  std::vector<Case> cases;
+  for (const char* table : {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"}) {
+    const std::string name = table;
+    cases.push_back({"no " + name,
+                     nullptr,
+                     nullptr,
+                     "Niemozliwe otwarcie " + name + "\r\n",
+                     "Niemozliwe otwarcie " + name + ": brak pliku\r\n",
+                     {},
+                     table});
+  }
   const Case kCases[] = {
-      {"no invoice table", nullptr,
-       [](const InvoiceTables&, const Folder& f) { std::filesystem::remove(f / "dfaktura.dbf"); },
-       cannot_open("dfaktura.dbf"), "Niemozliwe otwarcie dfaktura.dbf: brak pliku\r\n"},
-      {"no positions table", nullptr,
-       [](const InvoiceTables&, const Folder& f) { std::filesystem::remove(f / "dpozycja.dbf"); },
-       cannot_open("dpozycja.dbf"), "Niemozliwe otwarcie dpozycja.dbf: brak pliku\r\n"},
-      {"no goods table", nullptr,
-       [](const InvoiceTables&, const Folder& f) { std::filesystem::remove(f / "dtowar.dbf"); },
-       cannot_open("dtowar.dbf"), "Niemozliwe otwarcie dtowar.dbf: brak pliku\r\n"},
       {"invoice table without records", [](InvoiceTables& t) { t.invoice.records.clear(); },
        nullptr, "", "Brak rekordu w dfaktura.dbf\r\n"},
       {"invoice table cut inside its first record", nullptr,
@@ -262,7 +263,8 @@ TEST(ExportRun, TableFailures) {
        [](InvoiceTables& t) { t.goods.records.pop_back(); }, nullptr, "",
        "Niepelna tabela dtowar.dbf\r\n"},
   };
-  for (const Case& c : kCases) {
+  cases.insert(cases.end(), std::begin(kCases), std::end(kCases));
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     InvoiceTables tables = fixture::sample_invoice();
     if (c.edit != nullptr) c.edit(tables);
@@ -270,6 +272,7 @@ TEST(ExportRun, TableFailures) {
     fixture::write_tables(folder.path, tables);
     fixture::write_file(folder.path / "faktura.txt", kEarlierInvoice);
     if (c.damage != nullptr) c.damage(tables, folder.path);
+    if (c.missing != nullptr) std::filesystem::remove(folder.path / c.missing);
     const std::vector<std::string> before = fixture::entry_names(folder.path);
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, {"faktura.txt"});
     const bool fails = !c.err.empty();
@@ -284,6 +287,7 @@ TEST(ExportRun, TableFailures) {
 
 // Why a table cannot be opened, for each reason this system can give.
 TEST(ExportRun, ReasonsATableCannotBeOpened) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "FIFOs, sockets and file modes are Unix";
   using Folder = std::filesystem::path;
   struct Case {
     const char* reason;
@@ -415,30 +419,29 @@ TEST(ExportRun, RefusesToOverwriteAnInputTable) {
        },
        "dtowar.dbf", true},
   };
+  // Every file of the folder with its bytes.
+  const auto snapshot = [](const Folder& folder) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : fixture::entry_names(folder)) {
+      if (!std::filesystem::is_directory(folder / name)) {
+        files[name] = fixture::read_file(folder / name);
+      }
+    }
+    return files;
+  };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.output);
     if (c.unix_only && fixture::program_is_windows()) continue;
     fixture::TempFolder folder;
     fixture::write_tables(folder.path, fixture::sample_invoice());
     if (c.prepare != nullptr) c.prepare(folder.path);
-    std::map<std::string, std::string> before;
-    for (const std::string& name : fixture::entry_names(folder.path)) {
-      if (!std::filesystem::is_directory(folder.path / name)) {
-        before[name] = fixture::read_file(folder.path / name);
-      }
-    }
+    const std::map<std::string, std::string> before = snapshot(folder.path);
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, {c.output});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               std::string("Plik wyjsciowy ") + c.output + " to tabela " + c.table + "\r\n");
-    std::map<std::string, std::string> after;
-    for (const std::string& name : fixture::entry_names(folder.path)) {
-      if (!std::filesystem::is_directory(folder.path / name)) {
-        after[name] = fixture::read_file(folder.path / name);
-      }
-    }
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(snapshot(folder.path), before);
   }
 }
 

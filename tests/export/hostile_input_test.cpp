@@ -10,6 +10,7 @@
 #include "invoice_tables.hpp"
 #include "invoice_text.hpp"
 #include "run_in_process.hpp"
+#include "run_program.hpp"
 
 namespace {
 
@@ -48,6 +49,17 @@ struct Outcome {
   std::string invoice;  // "<none>" when no invoice file was written
 };
 
+// The loops run the export inside this test program: another build under test (the
+// Windows program, or the one valgrind runs) would not be what they test.
+class HostileInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (fixture::program_is_another_build()) {
+      GTEST_SKIP() << "runs this test program's own export, not the program under test";
+    }
+  }
+};
+
 // Runs the export on the three tables given as bytes and checks what every run must
 // show, whatever the input.
 Outcome run_sound(const std::vector<std::string>& tables) {
@@ -79,7 +91,7 @@ Outcome run_sound(const std::vector<std::string>& tables) {
 
 // Each table cut at every byte: the invoice is the golden one up to the last position
 // that both tables hold in full, and anything short of the whole invoice is status 1.
-TEST(HostileInput, TablesCutAtEveryByte) {
+TEST_F(HostileInput, TablesCutAtEveryByte) {
   const std::vector<std::string> whole = sample_table_bytes();
   const InvoiceTables tables = fixture::sample_invoice();
   const fixture::Table* layouts[] = {&tables.invoice, &tables.positions, &tables.goods};
@@ -110,7 +122,7 @@ TEST(HostileInput, TablesCutAtEveryByte) {
 }
 
 // Header damage applied to each table in turn, with what each table then gives.
-TEST(HostileInput, DamagedHeaders) {
+TEST_F(HostileInput, DamagedHeaders) {
   struct Expected {
     int status;
     const char* problem;  // the failure's first words, or "" for none
@@ -193,7 +205,7 @@ TEST(HostileInput, DamagedHeaders) {
 
 // The largest header length leaves room for 2046 descriptors; a valid table that uses
 // them all is read like any other.
-TEST(HostileInput, LargestDescriptorCount) {
+TEST_F(HostileInput, LargestDescriptorCount) {
   InvoiceTables tables = fixture::sample_invoice();
   while (tables.goods.fields.size() < 2046) {
     tables.goods.fields.insert(tables.goods.fields.begin(),

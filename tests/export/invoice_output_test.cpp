@@ -96,6 +96,7 @@ struct FolderWatch {
 // A file in place of the output keeps its permissions; a link keeps being a link, and
 // the file it leads to (made if missing) receives the invoice.
 TEST(InvoiceOutput, ReplacesTheFileItselfAndKeepsLinksAndPermissions) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "file modes and symbolic links are Unix";
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
   fs::create_directory(folder.path / "wymiana");
@@ -128,6 +129,7 @@ TEST(InvoiceOutput, ReplacesTheFileItselfAndKeepsLinksAndPermissions) {
 
 // Devices, FIFOs and files in a folder that takes no new file are written in place.
 TEST(InvoiceOutput, WritesInPlaceWhereNothingCanBeReplaced) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "FIFOs, /dev/null and folder modes are Unix";
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
   EXPECT_EQ(fixture::run_invoice_export(folder.path, {"/dev/null"}).status, 0);
@@ -166,6 +168,7 @@ TEST(InvoiceOutput, WritesInPlaceWhereNothingCanBeReplaced) {
 // Runs writing one file at once, a large invoice and a small one: whoever reads the
 // file at any moment finds one whole invoice, and every run reports success truly.
 TEST(InvoiceOutput, ConcurrentRunsLeaveOneWholeInvoice) {
+  if (fixture::under_valgrind()) GTEST_SKIP() << "a race of many runs, not a memory check";
   fixture::TempFolder small;
   fixture::TempFolder large;
   fixture::TempFolder exchange;
@@ -204,6 +207,7 @@ TEST(InvoiceOutput, ConcurrentRunsLeaveOneWholeInvoice) {
 // file it found. Every file the other program put there keeps its bytes (a second link
 // under kept/ holds each one for the check).
 TEST(InvoiceOutput, FilesReplacedAsTheRunStartsAreNeverWrittenInto) {
+  if (fixture::under_valgrind()) GTEST_SKIP() << "a race with another program, not a memory check";
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
   fixture::TempFolder exchange;
@@ -221,7 +225,8 @@ TEST(InvoiceOutput, FilesReplacedAsTheRunStartsAreNeverWrittenInto) {
     }
   });
   for (int run = 0; run < 40; ++run) {
-    EXPECT_EQ(fixture::run_invoice_export(folder.path, {output.string()}).status, 0);
+    const fixture::RunResult result = fixture::run_invoice_export(folder.path, {output.string()});
+    EXPECT_EQ(result.status, 0) << result.err;
   }
   running = false;
   other.join();
@@ -233,6 +238,8 @@ TEST(InvoiceOutput, FilesReplacedAsTheRunStartsAreNeverWrittenInto) {
 // Another process keeps turning the output path into a link to a table, and a folder
 // on the way into a link to the tables' folder. Whatever it catches, no table changes.
 TEST(InvoiceOutput, SwappingLinksNeverReachesATable) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "symbolic links swapped under a run are Unix";
+  if (fixture::under_valgrind()) GTEST_SKIP() << "a race with another program, not a memory check";
   fixture::TempFolder folder;
   const InvoiceTables tables = fixture::sample_invoice();
   fixture::write_tables(folder.path, tables);
@@ -276,6 +283,7 @@ TEST(InvoiceOutput, SwappingLinksNeverReachesATable) {
 
 // A pipe whose reader went away is a write failure like any other.
 TEST(InvoiceOutput, ClosedPipeIsAWriteFailure) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "/dev/stdout is Unix";
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
   const fixture::RunResult run =
@@ -287,6 +295,9 @@ TEST(InvoiceOutput, ClosedPipeIsAWriteFailure) {
 // Started with its standard streams closed, the program must not let the invoice
 // file take their numbers: the warning it prints would land in the invoice.
 TEST(InvoiceOutput, ClosedStandardStreamsAreNotTakenByFiles) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "closing descriptors 0 to 2 is Unix";
+  if (fixture::under_valgrind())
+    GTEST_SKIP() << "valgrind reports on the standard streams the test closes";
   InvoiceTables tables = fixture::sample_invoice();
   fixture::set_value(tables.positions, "ILOSC", "0");  // a warning on standard error
   const fixture::Export expected = fixture::export_tables(tables);
@@ -334,6 +345,8 @@ TEST(InvoiceOutput, FullDiskKeepsTheEarlierInvoice) {
 // kill, a closed terminal, ulimit -t, a stray timer or user signal), the run takes its
 // temporary file with it.
 TEST(InvoiceOutput, InterruptedRunLeavesNothingBehind) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "signals are Unix";
+  if (fixture::under_valgrind()) GTEST_SKIP() << "signals at moments of a run, not a memory check";
   fixture::TempFolder folder;
   fixture::TempFolder exchange;
   fixture::write_tables(folder.path, fixture::many_positions(1000000));
@@ -354,6 +367,7 @@ TEST(InvoiceOutput, InterruptedRunLeavesNothingBehind) {
 // Started with hang-ups ignored (nohup), the run keeps ignoring them: a hang-up while
 // it writes neither stops it nor takes its temporary file away.
 TEST(InvoiceOutput, IgnoredHangUpStaysIgnored) {
+  if (fixture::under_valgrind()) GTEST_SKIP() << "signals at moments of a run, not a memory check";
   constexpr int kPositions = 300000;
   fixture::TempFolder folder;
   fixture::TempFolder exchange;
@@ -378,6 +392,7 @@ TEST(InvoiceOutput, IgnoredHangUpStaysIgnored) {
 // by the signal. Half the signals are sent the moment the new invoice appears under
 // the output's name, the others at random moments of the run.
 TEST(InvoiceOutput, StatusSaysWhetherTheInvoiceIsInPlaceWhateverTheMomentOfASignal) {
+  if (fixture::under_valgrind()) GTEST_SKIP() << "signals at moments of a run, not a memory check";
   if (fixture::program_is_windows()) GTEST_SKIP() << "signals are Unix";
   fixture::TempFolder folder;
   fixture::TempFolder exchange;
@@ -428,6 +443,7 @@ TEST(InvoiceOutput, StatusSaysWhetherTheInvoiceIsInPlaceWhateverTheMomentOfASign
 // it away again: the run never writes through the name into that file, and never takes
 // the name's coming and going for a missing file.
 TEST(InvoiceOutput, ANameThatComesAndGoesIsNeverWrittenThrough) {
+  if (fixture::under_valgrind()) GTEST_SKIP() << "a race with another program, not a memory check";
   if (fixture::program_is_windows())
     GTEST_SKIP() << "hard links taken away under a running program are Unix";
   constexpr std::size_t npos = std::string::npos;
@@ -474,6 +490,7 @@ TEST(InvoiceOutput, ANameThatComesAndGoesIsNeverWrittenThrough) {
 // a mask that lets anyone read and write new files, the run never holds a file that
 // another user may open.
 TEST(InvoiceOutput, NewFileIsNeverOpenToOthersBeforeItHasTheOldMode) {
+  if (fixture::under_valgrind()) GTEST_SKIP() << "a race with a watcher, not a memory check";
   if (fixture::program_is_windows()) GTEST_SKIP() << "file modes are Unix";
   fixture::TempFolder folder;
   fixture::TempFolder exchange;
@@ -681,6 +698,7 @@ TEST(InvoiceOutput, FilesARenameCannotReplaceAreWrittenInPlace) {
 
 // A small stack (ulimit -s) is enough: nothing large lives on it.
 TEST(InvoiceOutput, RunsOnASmallStack) {
+  if (fixture::under_valgrind()) GTEST_SKIP() << "valgrind needs a stack of its own";
   if (fixture::program_is_windows()) GTEST_SKIP() << "ulimit is Unix";
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::many_positions(2000));

@@ -122,6 +122,13 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
 
 bool running_as_root() { return geteuid() == 0; }
 
+bool under_valgrind() {
+  const char* wrapper = std::getenv("INVOICE_EXPORT_WRAPPER");
+  return wrapper != nullptr && std::string_view(wrapper).find("valgrind") != std::string_view::npos;
+}
+
+bool program_is_another_build() { return std::getenv("INVOICE_EXPORT_PROGRAM") != nullptr; }
+
 bool program_is_windows() {
   const char* program = std::getenv("INVOICE_EXPORT_PROGRAM");
   return program != nullptr && std::string_view(program).ends_with(".exe");

@@ -57,6 +57,15 @@ int wait_for_exit(int process);
 // error, names that differ only in letter case) do not apply to it.
 bool program_is_windows();
 
+// True when the program under test runs under valgrind: tests of timing, races and
+// signals, which would take minutes there and say nothing of memory, skip then.
+bool under_valgrind();
+
+// True when the program under test is another build than the export this test program
+// holds (the Windows program, or the one valgrind runs): tests that run the export
+// inside the test program test nothing of it, and skip.
+bool program_is_another_build();
+
 // The user nobody's number, which unprivileged runs take when the tests run as root.
 constexpr unsigned kNobody = 65534;
 

@@ -16,7 +16,7 @@ struct TempFolder {
   std::filesystem::path path;
 };
 
-// The names in folder, sorted: to see that a run left nothing behind.
+// The names in folder, in UTF-8, sorted: to see that a run left nothing behind.
 std::vector<std::string> entry_names(const std::filesystem::path& folder);
 
 }  // namespace fixture

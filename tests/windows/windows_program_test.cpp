@@ -34,6 +34,10 @@ std::wstring program() {
   return path(INVOICE_EXPORT_PROGRAM).make_preferred().wstring();
 }
 
+const std::vector<std::string> kTables = {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"};
+const std::vector<std::string> kTablesAndInvoice = {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf",
+                                                    "faktura.txt"};
+
 // Closes a handle when it goes.
 struct HandleCloser {
   void operator()(HANDLE handle) const { CloseHandle(handle); }
@@ -125,7 +129,7 @@ TEST(WindowsProgram, ConsoleBytesAndOptions) {
   const ProgramRun version = run_in(sample.folder.path, L"--version");
   EXPECT_EQ(version.status, 0u);
   EXPECT_EQ(version.out.rfind("invoice-export ", 0), 0u);
-  EXPECT_EQ(fixture::entry_names(sample.folder.path).size(), 3u);
+  EXPECT_EQ(fixture::entry_names(sample.folder.path), kTables);
 }
 
 // Names beyond the ANSI code page reach the file system as typed, and messages name
@@ -153,7 +157,9 @@ TEST(WindowsProgram, OutputNamesAsTyped) {
   const ProgramRun null_device = run_in(sample.folder.path, L"NUL");
   EXPECT_EQ(null_device.status, 0u);
   EXPECT_EQ(null_device.err, "");
-  EXPECT_EQ(fixture::entry_names(sample.folder.path).size(), 5u);  // tables, name, podfolder
+  EXPECT_EQ(fixture::entry_names(sample.folder.path),
+            (std::vector<std::string>{"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf",
+                                      platform::to_utf8(name), "podfolder"}));
 }
 
 // Every spelling that Windows resolves to a table is refused and leaves it as it was.
@@ -199,7 +205,7 @@ TEST(WindowsProgram, FilesHeldByAnotherProgram) {
     EXPECT_EQ(run.err, "Blad zapisu faktura.txt: plik uzywany przez inny program\r\n");
   }
   EXPECT_EQ(fixture::read_file(sample.folder.path / "faktura.txt"), "earlier invoice\r\n");
-  EXPECT_EQ(fixture::entry_names(sample.folder.path).size(), 4u);
+  EXPECT_EQ(fixture::entry_names(sample.folder.path), kTablesAndInvoice);
 
   // Once the file is free, the invoice replaces it whole.
   EXPECT_EQ(run_in(sample.folder.path, L"faktura.txt").status, 0u);
@@ -219,7 +225,7 @@ TEST(WindowsProgram, ReadOnlyInvoiceIsRefused) {
   EXPECT_EQ(run.err, "Niemozliwe otwarcie faktura.txt: brak uprawnien\r\n");
   EXPECT_EQ(fixture::read_file(invoice), "earlier invoice\r\n");
   EXPECT_NE(GetFileAttributesW(invoice.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
-  EXPECT_EQ(fixture::entry_names(sample.folder.path).size(), 4u);
+  EXPECT_EQ(fixture::entry_names(sample.folder.path), kTablesAndInvoice);
   SetFileAttributesW(invoice.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
 }
 
@@ -376,8 +382,12 @@ TEST(WindowsProgram, RunEndedOutrightLeavesNothingBehind) {
   const Handle process_handle(process.hProcess);
   CloseHandle(process.hThread);
   // Wait for the temporary file, then end the run while it writes.
-  for (int i = 0; i < 30000 && fixture::entry_names(exchange.path).size() < 2; ++i) Sleep(1);
-  ASSERT_EQ(fixture::entry_names(exchange.path).size(), 2u) << "the run never started writing";
+  const auto writing = [&] {
+    const std::vector<std::string> names = fixture::entry_names(exchange.path);
+    return names.size() == 2 && names[0].starts_with(".invoice-export-");
+  };
+  for (int i = 0; i < 30000 && !writing(); ++i) Sleep(1);
+  ASSERT_TRUE(writing()) << "the run never started writing";
   TerminateProcess(process.hProcess, 9);
   WaitForSingleObject(process.hProcess, INFINITE);
   EXPECT_EQ(fixture::entry_names(exchange.path), std::vector<std::string>{"faktura.txt"});

@@ -1,0 +1,11 @@
+# The unit tests' sources, listed once for the Linux build (tests/CMakeLists.txt) and
+# the Windows build (tests/windows/CMakeLists.txt).
+set(UNIT_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/table/table_file_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table/field_access_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table/number_properties_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/export/unit_price_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/export/unit_price_properties_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/export/value_copy_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/export/code_page_test.cpp
+)
