@@ -23,7 +23,9 @@ release:
 
 # Every test, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test:
-	scripts/install-deps test
+	scripts/install-deps release test
+	cmake --preset release
+	cmake --build --preset release --parallel $(JOBS) --target all invoice-export-plain
 	cmake --preset sanitize
 	cmake --build --preset sanitize --parallel $(JOBS)
 	ctest --preset sanitize --parallel $(JOBS)
@@ -39,7 +41,7 @@ demo: release
 # Installs the program, man page and documents under PREFIX (bin/, share/man/man1/,
 # share/doc/invoice-export/).
 install: release
-	cmake --install build/release --prefix $(PREFIX)
+	cmake --install build/release --prefix $(PREFIX) --strip
 
 # A Debian package in build/release, installed with dpkg -i.
 package: release
