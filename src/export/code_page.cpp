@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "table/field_access.hpp"
+
 namespace invoice_export {
 namespace {
 
@@ -180,14 +182,6 @@ constexpr LanguageDriver kLanguageDrivers[] = {
     {0x64, CodePage::cp852},  {0x69, CodePage::mazovia}, {0xC8, CodePage::cp1250},
 };
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_ignoring_case(std::string_view text, std::string_view lower) {
-  return text.size() == lower.size() &&
-         std::equal(text.begin(), text.end(), lower.begin(),
-                    [](char c, char l) { return ascii_lower(c) == l; });
-}
-
 TargetBytes single_byte(unsigned char byte) { return {{static_cast<char>(byte)}, 1}; }
 
 constexpr TargetBytes kNotConvertible = {{}, 0};
@@ -224,7 +218,7 @@ bool all_ascii(const char* at) {
 
 std::optional<CodePage> code_page_named(std::string_view name) {
   for (const NamedCodePage& named : kNames) {
-    if (same_ignoring_case(name, named.name)) return named.page;
+    if (table::same_name_ignoring_case(name, named.name)) return named.page;
   }
   return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include "export/invoice_output.hpp"
 #include "export/position_sections.hpp"
 #include "platform/process.hpp"
+#include "table/field_access.hpp"
 #include "table/table_file.hpp"
 
 namespace invoice_export {
@@ -21,7 +22,7 @@ namespace {
 const char* table_at_output(const OutputFile& output) {
   if (!output.in_working_folder) return nullptr;
   for (const char* name : kTableNames) {
-    if (same_name_ignoring_case(output.name, name)) return name;
+    if (table::same_name_ignoring_case(output.name, name)) return name;
   }
   return nullptr;
 }

@@ -8,19 +8,9 @@
 #include <vector>
 
 #include "export/console.hpp"
+#include "table/field_access.hpp"
 
 namespace invoice_export {
-namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
-bool same_name_ignoring_case(std::string_view left, std::string_view right) {
-  return left.size() == right.size() &&
-         std::equal(left.begin(), left.end(), right.begin(),
-                    [](char l, char r) { return ascii_lower(l) == ascii_lower(r); });
-}
 
 bool open_input_table(InputTable& input, const char* name) {
   input.name = name;
@@ -29,7 +19,7 @@ bool open_input_table(InputTable& input, const char* name) {
       opened.error.problem == platform::Problem::no_such_file) {
     std::vector<std::string> matches;
     for (std::string& entry : platform::working_folder_names()) {
-      if (same_name_ignoring_case(entry, name)) matches.push_back(std::move(entry));
+      if (table::same_name_ignoring_case(entry, name)) matches.push_back(std::move(entry));
     }
     if (matches.size() > 1) {
       std::sort(matches.begin(), matches.end());  // the folder's order is no order

@@ -19,9 +19,6 @@ struct InputTable {
   std::string_view name;  // the table's own name, which every message uses
 };
 
-// Whether two names are the same but for the case of ASCII letters.
-bool same_name_ignoring_case(std::string_view left, std::string_view right);
-
 // Opens the table by its own name, or, when no file has that name, by the one file
 // in the working folder whose name differs from it only in letter case (DOS and
 // Windows programs leave DTOWAR.DBF). On failure says why and returns false.

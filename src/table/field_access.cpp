@@ -44,11 +44,8 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 // terminator and so equals nothing.
 bool has_name(const FieldDescriptor& descriptor, std::string_view name, bool ignore_case) {
   if (name.size() >= kFieldNameSize || descriptor.name[name.size()] != '\0') return false;
-  if (!ignore_case) return std::memcmp(descriptor.name, name.data(), name.size()) == 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (ascii_lower(descriptor.name[i]) != ascii_lower(name[i])) return false;
-  }
-  return true;
+  const std::string_view own(descriptor.name, name.size());
+  return ignore_case ? same_name_ignoring_case(own, name) : own == name;
 }
 
 FieldLocation find_field(std::span<const FieldDescriptor> descriptors, std::string_view name,
@@ -62,6 +59,12 @@ FieldLocation find_field(std::span<const FieldDescriptor> descriptors, std::stri
 }
 
 }  // namespace
+
+bool same_name_ignoring_case(std::string_view left, std::string_view right) {
+  return left.size() == right.size() &&
+         std::equal(left.begin(), left.end(), right.begin(),
+                    [](char l, char r) { return ascii_lower(l) == ascii_lower(r); });
+}
 
 FieldLocation locate_field(std::span<const FieldDescriptor> descriptors, std::string_view name) {
   const FieldLocation exact = find_field(descriptors, name, false);
