@@ -4,7 +4,8 @@
 // Input layout: tables separated by kSeparator. Three or more parts are the invoice,
 // positions and goods tables. Fewer parts replace tables of the sample invoice in
 // examples/: one part (after a first byte that picks which table) replaces that table;
-// two parts replace the positions and goods tables.
+// two parts replace the positions and goods tables. The input's last byte chooses the
+// options of the run (see options_of).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -87,6 +88,23 @@ void fuzz_field_access(std::string_view data) {
   (void)invoice_export::write_unit_price(table::text_to_number(data), price);
 }
 
+// The program's name and the options one byte chooses: bits 0 to 2 a code page to
+// convert into (0 none), bit 3 the tables' code page named rather than read from their
+// headers, then --warnings, --strict, --no-clobber and --tables=. .
+std::vector<const char*> options_of(unsigned char choice) {
+  constexpr const char* kTargets[] = {"--to-code=cp852", "--to-code=mazovia", "--to-code=cp1250",
+                                      "--to-code=cp437", "--to-code=cp850",   "--to-code=cp1252",
+                                      "--to-code=utf-8"};
+  std::vector<const char*> argv = {"invoice-export"};
+  if ((choice & 7U) != 0) argv.push_back(kTargets[(choice & 7U) - 1]);
+  if ((choice & 8U) != 0) argv.push_back("--from-code=cp852");
+  if ((choice & 16U) != 0) argv.push_back("--warnings");
+  if ((choice & 32U) != 0) argv.push_back("--strict");
+  if ((choice & 64U) != 0) argv.push_back("--no-clobber");
+  if ((choice & 128U) != 0) argv.push_back("--tables=.");
+  return argv;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -118,11 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
   for (std::size_t i = 0; i < 3; ++i) write_file(kTableNames[i], tables[i]);
 
-  const char* argv[] = {"invoice-export", "faktura.txt", nullptr};
+  std::vector<const char*> argv = options_of(data.empty() ? 0 : data.back());
+  argv.push_back("faktura.txt");
   // A finished run holds back the signals libFuzzer's time limits rely on.
   sigset_t signals;
   sigprocmask(SIG_SETMASK, nullptr, &signals);
-  (void)invoice_export::export_run(2, argv);
+  (void)invoice_export::export_run(static_cast<int>(argv.size()), argv.data());
   sigprocmask(SIG_SETMASK, &signals, nullptr);
   return 0;
 }

@@ -223,6 +223,13 @@ std::optional<CodePage> code_page_named(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view code_page_name(CodePage page) {
+  for (const NamedCodePage& named : kNames) {
+    if (named.page == page) return named.name;
+  }
+  return {};
+}
+
 std::optional<CodePage> code_page_of_language_driver(unsigned char mark) {
   for (const LanguageDriver& driver : kLanguageDrivers) {
     if (driver.mark == mark) return driver.page;

@@ -21,12 +21,11 @@ enum class CodePage : std::uint8_t { cp852, mazovia, cp1250, cp437, cp850, cp125
 // "cp1250", "cp437", "cp850", "cp1252" or "utf-8". Nothing for any other name.
 std::optional<CodePage> code_page_named(std::string_view name);
 
-// The byte at offset 29 of a table's header: the language driver the dBASE program
-// wrote the table with, which names its code page.
-constexpr std::size_t kLanguageDriverAt = 29;
+// The name of a code page as code_page_named takes it, in lower case.
+std::string_view code_page_name(CodePage page);
 
-// The code page a language driver byte names; nothing for a byte that names no code
-// page this program knows (0 among them, which most writers leave there).
+// The code page a table header's language driver byte (table::TableHeader) names; nothing for a
+// byte that names no code page this program knows (0 among them, which most writers leave there).
 std::optional<CodePage> code_page_of_language_driver(unsigned char mark);
 
 // The most bytes one byte of a table's text becomes: three, for a character of UTF-8

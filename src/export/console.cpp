@@ -67,10 +67,41 @@ std::string reason(Stream stream, const platform::Error& error) {
   return platform::console_text(stream, platform::system_words(error.code));
 }
 
+// Warnings given in this run, for --strict.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one run's count
+std::size_t warning_count = 0;
+
+void warn(std::initializer_list<std::string_view> parts) {
+  ++warning_count;
+  put_line(Stream::err, parts);
+}
+
+// Bytes of a table shown in a message: printable ASCII as it is, anything else (a
+// letter of the tables' code page, a control byte) as "?".
+std::string shown(std::string_view bytes) {
+  std::string text(bytes);
+  for (char& c : text) {
+    if (c < ' ' || c > '~') c = '?';
+  }
+  return text;
+}
+
+// Bytes without the spaces that fill a field out.
+std::string_view trimmed(std::string_view bytes) {
+  const std::size_t first = bytes.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return bytes.substr(first, bytes.find_last_not_of(' ') - first + 1);
+}
+
 std::string decimal(std::uint64_t number) {
   char digits[24];
   const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
   return {digits, static_cast<std::size_t>(end - digits)};
+}
+
+// Where in the invoice a value is: "w naglowku", or "w pozycji <n>".
+std::string where(std::uint64_t position) {
+  return position == 0 ? "w naglowku" : "w pozycji " + decimal(position);
 }
 
 }  // namespace
@@ -126,25 +157,141 @@ void report_output_is_table(std::string_view output_path, std::string_view table
 }
 
 void warn_missing_field(std::string_view field_name, std::string_view table_name) {
-  put_line(Stream::err, {"Brak pola ", field_name, " w ", table_name});
+  warn({"Brak pola ", field_name, " w ", table_name});
 }
 
 void warn_zero_quantity(std::uint64_t position) {
-  put_line(Stream::err, {"Zerowa ilosc w pozycji ", decimal(position)});
+  warn({"Zerowa ilosc w pozycji ", decimal(position)});
 }
 
 void warn_line_break(std::string_view field_name, std::uint64_t position) {
-  const std::string where = position == 0 ? "w naglowku" : "w pozycji " + decimal(position);
-  put_line(Stream::err, {"Koniec linii zamieniony na spacje: ", field_name, " ", where});
+  warn({"Koniec linii zamieniony na spacje: ", field_name, " ", where(position)});
+}
+
+void warn_record_counts(std::uint32_t goods, std::uint32_t positions) {
+  warn({"Liczba rekordow dtowar.dbf (", decimal(goods), ") inna niz dpozycja.dbf (",
+        decimal(positions), ")"});
+}
+
+void warn_no_positions() { warn({"Faktura bez pozycji"}); }
+
+void warn_deleted_record(std::string_view table_name, std::uint64_t position) {
+  warn({"Usuniety rekord ", table_name, " wyeksportowany ", where(position)});
+}
+
+void warn_unknown_payment(std::string_view method) {
+  warn({"Nieznany sposob zaplaty \"", shown(trimmed(method)), "\": Platnosc= pusta"});
+}
+
+void warn_lower_case_payment(char letter, std::string_view word) {
+  const char upper = static_cast<char>(letter - 'a' + 'A');
+  warn({"Sposob zaplaty \"",
+        {&letter, 1},
+        "\" mala litera: Platnosc= pusta (",
+        {&upper, 1},
+        " to ",
+        word,
+        ")"});
+}
+
+void warn_not_a_date(std::string_view field_name, std::string_view written) {
+  warn({"Niepoprawna data ", field_name, ": \"", shown(written), "\""});
+}
+
+void warn_not_a_number(std::string_view field_name, std::uint64_t position, std::string_view text,
+                       double read) {
+  char number[32];
+  const char* const end = std::to_chars(number, number + sizeof number, read).ptr;
+  const std::string read_text(number, static_cast<std::size_t>(end - number));
+  warn({"Pole ", field_name, " ", where(position), " to nie liczba: \"", shown(trimmed(text)),
+        "\" (odczytano ", read_text, ")"});
+}
+
+std::size_t warnings_given() { return warning_count; }
+
+void forget_warnings() { warning_count = 0; }
+
+void report_unconvertible(unsigned char byte, std::string_view from, std::string_view to,
+                          std::string_view field_name, std::uint64_t position) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  const char digits[] = {'0', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+  put_line(Stream::err, {"Znak ",
+                         {digits, sizeof digits},
+                         " (",
+                         from,
+                         ") w polu ",
+                         field_name,
+                         " ",
+                         where(position),
+                         " nie do zapisania w ",
+                         to});
+}
+
+void report_no_code_page_mark() {
+  put_line(Stream::err, {"Brak znacznika strony kodowej w tabelach: podaj --from-code"});
+}
+
+void report_unknown_code_page_mark(std::string_view table_name, unsigned char mark) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  const char digits[] = {'0', 'x', kHex[mark >> 4], kHex[mark & 0xF]};
+  put_line(Stream::err, {"Nieznany znacznik strony kodowej ",
+                         {digits, sizeof digits},
+                         " w ",
+                         table_name,
+                         ": podaj --from-code"});
+}
+
+void report_code_pages_differ(std::string_view first_table, std::string_view first_page,
+                              std::string_view second_table, std::string_view second_page) {
+  put_line(Stream::err, {"Tabele w roznych stronach kodowych (", first_table, ": ", first_page,
+                         ", ", second_table, ": ", second_page, "): podaj --from-code"});
+}
+
+void report_strict(std::string_view output_path, std::size_t warnings) {
+  put_line(Stream::err, {"Tryb --strict: ostrzezenia (", decimal(warnings), "), plik ",
+                         platform::console_text(Stream::err, output_path), " bez zmian"});
+}
+
+constexpr std::string_view kUsageLine = "Uzycie: invoice-export [OPCJE] PLIK";
+
+void report_unknown_option(std::string_view argument, std::string_view path) {
+  put_line(Stream::err, {kUsageLine});
+  put_line(Stream::err, {"Nieznana opcja ", platform::console_text(Stream::err, argument),
+                         " (plik o tej nazwie: ", platform::console_text(Stream::err, path), ")"});
+}
+
+void report_missing_option_value(std::string_view option) {
+  put_line(Stream::err, {kUsageLine});
+  put_line(Stream::err, {"Brak wartosci opcji ", option});
+}
+
+void report_option_takes_no_value(std::string_view option) {
+  put_line(Stream::err, {kUsageLine});
+  put_line(Stream::err, {"Opcja ", option, " nie przyjmuje wartosci"});
+}
+
+void report_bad_option_value(std::string_view option, std::string_view value,
+                             std::string_view accepted) {
+  put_line(Stream::err, {kUsageLine});
+  put_line(Stream::err, {"Niepoprawna wartosc ", option, "=",
+                         platform::console_text(Stream::err, value), "; dozwolone: ", accepted});
 }
 
 void print_usage() {
-  print_text({"Uzycie: invoice-export PLIK",
-              "Zapisuje fakture z tabel dfaktura.dbf, dpozycja.dbf i dtowar.dbf z biezacego",
-              "folderu do pliku tekstowego PLIK: sekcja [Naglowek], potem [Poz1], [Poz2]...",
-              "Plik powstaje w calosci albo wcale; kod wyjscia 0 oznacza cala fakture.", "",
-              "  --help     ten opis", "  --version  wersja programu",
-              "Plik o nazwie --help lub --version: ./--help"});
+  print_text(
+      {kUsageLine, "Zapisuje fakture z tabel dfaktura.dbf, dpozycja.dbf i dtowar.dbf z biezacego",
+       "folderu do pliku tekstowego PLIK: sekcja [Naglowek], potem [Poz1], [Poz2]...",
+       "Plik powstaje w calosci albo wcale; kod wyjscia 0 oznacza cala fakture.", "",
+       "Opcje, przed PLIKIEM, jako --nazwa=wartosc albo --nazwa wartosc:",
+       "  --tables=FOLDER   tabele z FOLDERU zamiast z biezacego folderu",
+       "  --to-code=KOD     PLIK w kodzie KOD: cp852, mazovia, cp1250, cp437, cp850,",
+       "                    cp1252 albo utf-8",
+       "  --from-code=KOD   kod tabel (bez tej opcji: ze znacznika w tabelach)",
+       "  --warnings        ostrzezenia o tym, co w tabelach wyglada na blad",
+       "  --strict          ostrzezenia, a kazde konczy eksport kodem 1 bez zmiany PLIKU",
+       "  --no-clobber      istniejacy PLIK nie jest zastepowany", "  --help            ten opis",
+       "  --version         wersja programu", "  --                koniec opcji",
+       "Plik o nazwie zaczynajacej sie od -: ./-nazwa albo -- -nazwa"});
 }
 
 void print_version() {

@@ -1,6 +1,7 @@
 // The program's console messages. Like the invoice file, every message line ends with CR LF.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -53,6 +54,56 @@ void warn_zero_quantity(std::uint64_t position);
 // "Koniec linii zamieniony na spacje: <field> w pozycji <n>" (or "w naglowku" for
 // position 0): a CR or LF byte of the value went into the file as a space.
 void warn_line_break(std::string_view field_name, std::uint64_t position);
+
+// The warnings of --warnings (and --strict), for what is probably wrong in the tables;
+// as above, position 0 is the header.
+// "Liczba rekordow dtowar.dbf (<g>) inna niz dpozycja.dbf (<p>)"
+void warn_record_counts(std::uint32_t goods, std::uint32_t positions);
+// "Faktura bez pozycji"
+void warn_no_positions();
+// "Usuniety rekord <table> wyeksportowany w pozycji <n>" (or "w naglowku")
+void warn_deleted_record(std::string_view table_name, std::uint64_t position);
+// "Nieznany sposob zaplaty "<method>": Platnosc= pusta"
+void warn_unknown_payment(std::string_view method);
+// "Sposob zaplaty "p" mala litera: Platnosc= pusta (P to przelew)"
+void warn_lower_case_payment(char letter, std::string_view word);
+// "Niepoprawna data <field>: "<written>""
+void warn_not_a_date(std::string_view field_name, std::string_view written);
+// "Pole <field> w pozycji <n> to nie liczba: "<text>" (odczytano <number>)"
+void warn_not_a_number(std::string_view field_name, std::uint64_t position, std::string_view text,
+                       double read);
+// Table bytes in these show as "?" unless printable ASCII.
+
+// How many warnings this run gave, of either kind; forget_warnings starts a run.
+std::size_t warnings_given();
+void forget_warnings();
+
+// Failures of the code-page conversion, on standard error.
+// "Znak 0x<NN> (<from>) w polu <field> w pozycji <n> nie do zapisania w <to>"
+void report_unconvertible(unsigned char byte, std::string_view from, std::string_view to,
+                          std::string_view field_name, std::uint64_t position);
+// "Brak znacznika strony kodowej w tabelach: podaj --from-code"
+void report_no_code_page_mark();
+// "Nieznany znacznik strony kodowej 0x<NN> w <table>: podaj --from-code"
+void report_unknown_code_page_mark(std::string_view table_name, unsigned char mark);
+// "Tabele w roznych stronach kodowych (<table>: <page>, <table>: <page>): podaj
+// --from-code"
+void report_code_pages_differ(std::string_view first_table, std::string_view first_page,
+                              std::string_view second_table, std::string_view second_page);
+
+// "Tryb --strict: ostrzezenia (<n>), plik <path> bez zmian": --strict failed the run.
+void report_strict(std::string_view output_path, std::size_t warnings);
+
+// Standard error, for a command line that is refused: the usage line, then why.
+// "Nieznana opcja <argument> (plik o tej nazwie: <path>)"
+void report_unknown_option(std::string_view argument, std::string_view path);
+// "Brak wartosci opcji <option>"
+void report_missing_option_value(std::string_view option);
+// "Opcja <option> nie przyjmuje wartosci"
+void report_option_takes_no_value(std::string_view option);
+// "Niepoprawna wartosc <option>=<value>; dozwolone: <accepted>"
+void report_bad_option_value(std::string_view option, std::string_view value,
+                             std::string_view accepted);
 
 // Standard output, for --help (and /? where that asks for help) and --version (with the
 // copyright and licence); lines end as the system's own text does, LF or CR LF.

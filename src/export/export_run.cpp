@@ -1,26 +1,43 @@
 // One run of the program: from the command line to the exit status.
 #include "export/export_run.hpp"
 
+#include <array>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string_view>
 
+#include "export/code_page.hpp"
 #include "export/console.hpp"
 #include "export/header_section.hpp"
 #include "export/input_table.hpp"
+#include "export/invoice_format.hpp"
 #include "export/invoice_output.hpp"
+#include "export/options.hpp"
 #include "export/position_sections.hpp"
-#include "platform/process.hpp"
 #include "table/field_access.hpp"
 #include "table/table_file.hpp"
 
 namespace invoice_export {
 namespace {
 
-// The table whose place in the working folder the output would take, whether or not
+// What one export works with besides the output.
+struct Run {
+  const Options& options;
+  std::string_view tables;  // the tables' folder; empty for the working folder
+  std::optional<Conversion> conversion;
+  ValueRules rules;  // its conversion, if any, is the one above
+};
+
+// The table whose place in the tables' folder the output would take, whether or not
 // that table exists yet; null for any other output.
-const char* table_at_output(const OutputFile& output) {
-  if (!output.in_working_folder) return nullptr;
+const char* table_at_output(const Run& run, const OutputFile& output) {
+  if (!output.folder.file) return nullptr;  // a device, written as found
+  platform::Entry tables_folder;
+  if (platform::look_at_path(run.tables.empty() ? "." : run.options.tables, tables_folder) ||
+      tables_folder.identity != platform::identity_of(output.folder.file)) {
+    return nullptr;
+  }
   for (const char* name : kTableNames) {
     if (table::same_name_ignoring_case(output.name, name)) return name;
   }
@@ -30,8 +47,9 @@ const char* table_at_output(const OutputFile& output) {
 // Opens a table the run reads. The output must never take a table's place: decided
 // here on the file actually opened, whatever names or links led to it, as
 // table_at_output decided on the name before anything was created.
-bool open_table_to_read(InputTable& input, const char* name, const InvoiceOutput& output) {
-  if (!open_input_table(input, name)) return false;
+bool open_table_to_read(const Run& run, InputTable& input, const char* name,
+                        const InvoiceOutput& output) {
+  if (!open_input_table(input, name, run.tables)) return false;
   if (is_output(output.file, platform::identity_of(input.file.file))) {
     report_output_is_table(output.path, name);
     return false;
@@ -39,44 +57,121 @@ bool open_table_to_read(InputTable& input, const char* name, const InvoiceOutput
   return true;
 }
 
+// The tables' code page, for --to-code without --from-code: what the tables' headers
+// name, each table that names one agreeing. Nothing, with a message, when none names
+// one or they disagree.
+std::optional<CodePage> tables_code_page(const Run& run) {
+  std::optional<CodePage> found;
+  const char* found_in = nullptr;
+  for (const char* name : kTableNames) {
+    InputTable input;
+    if (!open_input_table(input, name, run.tables)) return std::nullopt;
+    const std::uint8_t mark = input.file.header.language_driver;
+    if (mark == 0) continue;  // the writer named none
+    const std::optional<CodePage> page = code_page_of_language_driver(mark);
+    if (!page) {
+      report_unknown_code_page_mark(name, mark);
+      return std::nullopt;
+    }
+    if (found && *found != *page) {
+      report_code_pages_differ(found_in, code_page_name(*found), name, code_page_name(*page));
+      return std::nullopt;
+    }
+    found = page;
+    found_in = name;
+  }
+  if (!found) report_no_code_page_mark();
+  return found;
+}
+
+// With --warnings: a record marked deleted is exported all the same, since the k-th
+// positions record belongs to the k-th goods record.
+void check_record(const Run& run, table::RecordChunk record, std::string_view table_name,
+                  std::uint64_t position) {
+  if (run.rules.check && !record.empty() && record[0] == '*') {
+    warn_deleted_record(table_name, position);
+  }
+}
+
 // The header section from the invoice table's first record, then a section for each
 // position: the k-th positions record with the k-th goods record.
-bool write_invoice(InvoiceOutput& output) {
+bool write_invoice(const Run& run, InvoiceOutput& output) {
   {
     InputTable invoice;
-    if (!open_table_to_read(invoice, kInvoiceTableName, output)) return false;
+    if (!open_table_to_read(run, invoice, kInvoiceTableName, output)) return false;
     if (!read_input_record(invoice, kNoRecord)) return false;
-    write_header_section(output, table::table_fields(invoice.file), invoice.chunk);
+    check_record(run, invoice.chunk, kInvoiceTableName, 0);
+    if (!write_header_section(output, run.rules, table::table_fields(invoice.file),
+                              invoice.chunk)) {
+      return false;
+    }
   }  // the invoice table is closed before the positions table is opened
   InputTable positions;
   InputTable goods;
-  if (!open_table_to_read(positions, kPositionsTableName, output)) return false;
-  if (!open_table_to_read(goods, kGoodsTableName, output)) return false;
+  if (!open_table_to_read(run, positions, kPositionsTableName, output)) return false;
+  if (!open_table_to_read(run, goods, kGoodsTableName, output)) return false;
   const PositionFields fields =
       locate_position_fields(table::table_fields(positions.file), table::table_fields(goods.file));
   // Only the positions table's count is consulted; the goods table just has to keep
   // up with it.
   const std::uint32_t position_count = positions.file.header.record_count;
+  if (run.rules.check && goods.file.header.record_count != position_count) {
+    warn_record_counts(goods.file.header.record_count, position_count);
+  }
+  if (run.rules.check && position_count == 0) warn_no_positions();
   for (std::uint64_t number = 1; number <= position_count; ++number) {
     if (output.error) return false;
     if (!read_input_record(positions, kTableIncomplete)) return false;
     if (!read_input_record(goods, kTableIncomplete)) return false;
-    write_position_section(output, number, fields, positions.chunk, goods.chunk);
+    check_record(run, positions.chunk, kPositionsTableName, number);
+    check_record(run, goods.chunk, kGoodsTableName, number);
+    if (!write_position_section(output, run.rules, number, fields, positions.chunk, goods.chunk)) {
+      return false;
+    }
   }
   return !output.error;
 }
 
-// Writes the invoice to path: to a new file that replaces path only once the whole
-// invoice is in it, so that on any failure path keeps what it held before (the
-// output's destructor removes the new file).
-int export_invoice(const char* path) {
+// --tables names a folder, or the run stops before anything else.
+bool tables_folder_is_there(const Run& run) {
+  if (run.options.tables == nullptr) return true;
+  platform::Entry folder;
+  platform::Error error = platform::look_at_path(run.options.tables, folder);
+  if (!error && folder.kind == platform::EntryKind::folder) return true;
+  if (!error) error = {platform::Problem::no_such_folder, 0};
+  report_cannot_open(run.options.tables, error);
+  return false;
+}
+
+// --to-code: the conversion from the tables' code page (--from-code, or the marks in
+// their headers), none when both are the same. False, with a message, when the
+// tables' code page cannot be known.
+bool choose_conversion(Run& run) {
+  if (!run.options.to_code) return true;
+  const std::optional<CodePage> from =
+      run.options.from_code ? run.options.from_code : tables_code_page(run);
+  if (!from) return false;
+  run.rules.from = *from;
+  run.rules.to = *run.options.to_code;
+  run.conversion = make_conversion(*from, *run.options.to_code);
+  if (run.conversion && !run.conversion->identity) run.rules.conversion = &*run.conversion;
+  return true;
+}
+
+// Writes the invoice: to a new file that replaces the output path only once the
+// whole invoice is in it, so that on any failure the path keeps what it held before
+// (the output's destructor removes the new file).
+int export_invoice(Run& run) {
+  const char* const path = run.options.output;
+  if (!tables_folder_is_there(run) || !choose_conversion(run)) return kExitFailure;
   InvoiceOutput output;
   output.path = path;
+  output.file.keep_existing = run.options.no_clobber;
   if (const platform::Error error = find_output(path, output.file)) {
     report_cannot_open(path, error);
     return kExitFailure;
   }
-  if (const char* table_name = table_at_output(output.file)) {
+  if (const char* table_name = table_at_output(run, output.file)) {
     report_output_is_table(path, table_name);
     return kExitFailure;
   }
@@ -84,9 +179,13 @@ int export_invoice(const char* path) {
     report_cannot_open(path, error);
     return kExitFailure;
   }
-  if (!write_invoice(output)) {
+  if (!write_invoice(run, output)) {
     // A failed write stopped the run: say so, as no other message did.
     if (output.error) report_failure(kWriteFailed, path, output.error);
+    return kExitFailure;
+  }
+  if (run.options.strict && warnings_given() != 0) {
+    report_strict(path, warnings_given());
     return kExitFailure;
   }
   if (const platform::Error error = finish_invoice_output(output)) {
@@ -99,24 +198,28 @@ int export_invoice(const char* path) {
 }  // namespace
 
 int export_run(int argc, const char* const* argv) {
-  if (argc <= 1) {
-    report_missing_argument();
-    return kExitFailure;
+  forget_warnings();
+  const CommandLine command_line = read_command_line(argc, argv);
+  switch (command_line.request) {
+    case Request::refused:
+      return kExitFailure;
+    case Request::help:
+      print_usage();
+      return kExitSuccess;
+    case Request::version:
+      print_version();
+      return kExitSuccess;
+    case Request::export_invoice:
+      break;
   }
-  const std::string_view first = argv[1];
-  if (first == "--help" || (first == "/?" && platform::slash_asks_for_help())) {
-    print_usage();
-    return kExitSuccess;
-  }
-  if (first == "--version") {
-    print_version();
-    return kExitSuccess;
-  }
+  const Options& options = command_line.options;
+  Run run{options, options.tables == nullptr ? std::string_view{} : options.tables, {}, {}};
+  run.rules.check = options.warnings;
   try {
-    return export_invoice(argv[1]);
+    return export_invoice(run);
   } catch (const std::bad_alloc&) {
     // The output's destructor has removed the new file on the way here.
-    report_out_of_memory(argv[1]);
+    report_out_of_memory(options.output);
     return kExitFailure;
   }
 }

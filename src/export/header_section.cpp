@@ -1,6 +1,7 @@
 // The [Naglowek] section: invoice number, dates and payment method.
 #include "export/header_section.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "export/console.hpp"
@@ -18,11 +19,12 @@ constexpr std::uint64_t kHeader = 0;
 constexpr std::size_t kDateLength = 8;
 
 // The longest section: its keys and line ends, the number's two parts at a field's
-// most, three dates and the longest payment word.
+// most, three dates and the longest payment word; every byte taken from the table
+// perhaps converted into several.
 constexpr std::string_view kHeaderKeys =
     "[Naglowek]\r\nNr=/\r\nDataWyst=\r\nDataSprzed=\r\nPlatnosc=\r\nTermin=\r\n";
 constexpr std::size_t kMaxHeaderLength =
-    kHeaderKeys.size() + 2 * table::MAX_FIELD_TEXT + 3 * kDateLength + 7;
+    kHeaderKeys.size() + (2 * table::MAX_FIELD_TEXT + 3 * kDateLength) * kMaxBytesPerByte + 7;
 static_assert(kMaxHeaderLength <= kOutputBufferSize, "the header must fit the output buffer");
 
 // The payment word for the first byte of the payment method; empty for any other.
@@ -40,9 +42,24 @@ std::string_view payment_word(std::string_view method) {
   }
 }
 
+// Warns of a payment method that gives no payment word.
+void check_payment(std::string_view method) {
+  if (!payment_word(method).empty()) return;
+  const char first = method.empty() ? ' ' : method.front();
+  if (first == 'c' || first == 'g' || first == 'p') {
+    const char upper[] = {static_cast<char>(first - 'a' + 'A')};
+    warn_lower_case_payment(first, payment_word({upper, 1}));
+  } else {
+    warn_unknown_payment(method);
+  }
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
 
-void write_header_section(InvoiceOutput& output, std::span<const table::FieldDescriptor> fields,
+bool write_header_section(InvoiceOutput& output, const ValueRules& rules,
+                          std::span<const table::FieldDescriptor> fields,
                           table::RecordChunk record) {
   char* out = reserve(output, kMaxHeaderLength);
   // A field's text, with a warning when the table lacks the field.
@@ -51,11 +68,16 @@ void write_header_section(InvoiceOutput& output, std::span<const table::FieldDes
     if (field.offset < 0) warn_missing_field(name, kInvoiceTableName);
     return table::field_string(record, field, table::MAX_FIELD_TEXT);
   };
-  // A value, with a warning when a line break in it had to become a space.
+  // A value, with a warning when a line break in it had to become a space; false when
+  // it cannot be converted.
   const auto append_text = [&](std::string_view name, std::string_view value) {
-    const AppendedValue appended = append_value(out, value);
+    const AppendedValue appended = append_value(out, value, rules);
     if (appended.line_break_replaced) warn_line_break(name, kHeader);
     out = appended.end;
+    if (appended.unconvertible_at == kAllConverted) return true;
+    report_unconvertible(static_cast<unsigned char>(value[appended.unconvertible_at]),
+                         code_page_name(rules.from), code_page_name(rules.to), name, kHeader);
+    return false;
   };
   // Bytes 2 to 7 of the date's text, read as if the text were filled out with spaces
   // to eight bytes, so that a blank, short or missing date shows spaces rather than
@@ -65,23 +87,31 @@ void write_header_section(InvoiceOutput& output, std::span<const table::FieldDes
     const auto byte = [date](std::size_t index) { return index < date.size() ? date[index] : ' '; };
     const char digits[kDateLength] = {byte(2), byte(3), '.',     byte(4),
                                       byte(5), '.',     byte(6), byte(7)};
-    append_text(name, {digits, kDateLength});
+    const std::string_view written(digits, kDateLength);
+    if (rules.check && !std::all_of(written.begin(), written.end(),
+                                    [](char c) { return c == '.' || is_digit(c); })) {
+      warn_not_a_date(name, written);
+    }
+    return append_text(name, written);
   };
 
   out = append(out, "[Naglowek]\r\nNr=");
-  append_text("NR_WEWN", text("NR_WEWN"));
+  if (!append_text("NR_WEWN", text("NR_WEWN"))) return false;
   out = append(out, "/");
-  append_text("NR_WEWN_R", text("NR_WEWN_R"));
+  if (!append_text("NR_WEWN_R", text("NR_WEWN_R"))) return false;
   out = append(out, "\r\nDataWyst=");
-  append_date("DATA");
+  if (!append_date("DATA")) return false;
   out = append(out, "\r\nDataSprzed=");
-  append_date("DAT_S");
+  if (!append_date("DAT_S")) return false;
   out = append(out, "\r\nPlatnosc=");
-  out = append(out, payment_word(text("SPOS_ZAPL")));
+  const std::string_view method = text("SPOS_ZAPL");
+  if (rules.check) check_payment(method);
+  out = append(out, payment_word(method));
   out = append(out, "\r\nTermin=");
-  append_date("TERMIN");
+  if (!append_date("TERMIN")) return false;
   out = append(out, kLineEnd);
   advance_to(output, out);
+  return true;
 }
 
 }  // namespace invoice_export

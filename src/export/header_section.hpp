@@ -3,15 +3,19 @@
 
 #include <span>
 
+#include "export/invoice_format.hpp"
 #include "export/invoice_output.hpp"
 #include "table/table_file.hpp"
 
 namespace invoice_export {
 
 // Writes the header section from a record of the invoice table (its first one), whose
-// fields the descriptors describe. Warns of each field it reads that the table lacks,
-// and of line breaks in values.
-void write_header_section(InvoiceOutput& output, std::span<const table::FieldDescriptor> fields,
+// fields the descriptors describe, its values by rules. Warns of each field it reads
+// that the table lacks, of line breaks in values, and (when rules check) of a payment
+// method or date that is probably wrong. False, with a message, when a value cannot be
+// converted.
+bool write_header_section(InvoiceOutput& output, const ValueRules& rules,
+                          std::span<const table::FieldDescriptor> fields,
                           table::RecordChunk record);
 
 }  // namespace invoice_export

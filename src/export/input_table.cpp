@@ -12,13 +12,16 @@
 
 namespace invoice_export {
 
-bool open_input_table(InputTable& input, const char* name) {
+bool open_input_table(InputTable& input, const char* name, std::string_view folder) {
   input.name = name;
-  table::OpenedTable opened = table::open_table(name);
+  const auto path_of = [folder](const std::string& file_name) {
+    return folder.empty() ? file_name : std::string(folder) + "/" + file_name;
+  };
+  table::OpenedTable opened = table::open_table(path_of(name).c_str());
   if (opened.status == table::OpenStatus::cannot_open &&
       opened.error.problem == platform::Problem::no_such_file) {
     std::vector<std::string> matches;
-    for (std::string& entry : platform::working_folder_names()) {
+    for (std::string& entry : platform::folder_names(folder.empty() ? "." : std::string(folder))) {
       if (table::same_name_ignoring_case(entry, name)) matches.push_back(std::move(entry));
     }
     if (matches.size() > 1) {
@@ -26,7 +29,7 @@ bool open_input_table(InputTable& input, const char* name) {
       report_ambiguous_table(name, matches);
       return false;
     }
-    if (matches.size() == 1) opened = table::open_table(matches.front().c_str());
+    if (matches.size() == 1) opened = table::open_table(path_of(matches.front()).c_str());
   }
 
   switch (opened.status) {

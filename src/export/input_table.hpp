@@ -19,10 +19,11 @@ struct InputTable {
   std::string_view name;  // the table's own name, which every message uses
 };
 
-// Opens the table by its own name, or, when no file has that name, by the one file
-// in the working folder whose name differs from it only in letter case (DOS and
-// Windows programs leave DTOWAR.DBF). On failure says why and returns false.
-bool open_input_table(InputTable& input, const char* name);
+// Opens the table by its own name in folder (the working folder when empty), or, when
+// no file has that name, by the one file there whose name differs from it only in
+// letter case (DOS and Windows programs leave DTOWAR.DBF). On failure says why, naming
+// the table by its own name, and returns false.
+bool open_input_table(InputTable& input, const char* name, std::string_view folder);
 
 // Says why the table's next record could not be read: problem at the end of the
 // table, the reason when reading failed. Returns false.

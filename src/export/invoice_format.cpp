@@ -16,4 +16,19 @@ AppendedValue append_value_with_care(char* out, std::string_view stored) {
   return {out + value.size(), replaced};
 }
 
+AppendedValue append_converted_value(char* out, std::string_view stored,
+                                     const Conversion& conversion) {
+  const ConvertedValue converted =
+      convert_value(conversion, stored.substr(0, stored.find('\0')), out);
+  // CR and LF are ASCII, which every conversion keeps as it is.
+  bool replaced = false;
+  for (char* at = out; at < converted.end; ++at) {
+    if (*at == '\r' || *at == '\n') {
+      *at = ' ';
+      replaced = true;
+    }
+  }
+  return {converted.end, replaced, converted.unconvertible_at};
+}
+
 }  // namespace invoice_export

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "export/code_page.hpp"
+
 namespace invoice_export {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -68,8 +70,11 @@ inline bool copy_and_find_low_bytes(const char* from, char* to, std::size_t size
 }
 
 struct AppendedValue {
-  char* end;
-  bool line_break_replaced;  // for the caller to warn
+  char* end = nullptr;
+  bool line_break_replaced = false;  // for the caller to warn
+  // The index in the stored value of a byte the conversion has no bytes for, where the
+  // copy stopped; kAllConverted when there was none.
+  std::size_t unconvertible_at = kAllConverted;
 };
 
 // append_value for a value that holds a byte below 14, already copied to out.
@@ -83,6 +88,27 @@ inline AppendedValue append_value(char* out, std::string_view stored) {
     return {out + stored.size(), false};
   }
   return append_value_with_care(out, stored);
+}
+
+// How the values of a run go into the file besides the rule above: converted from
+// the tables' code page (--to-code), and checked for what is probably wrong
+// (--warnings).
+struct ValueRules {
+  const Conversion* conversion = nullptr;  // none: the bytes as stored
+  CodePage from = CodePage::cp852;         // what conversion converts from
+  CodePage to = CodePage::cp852;           // and into, for messages
+  bool check = false;
+};
+
+// As append_value, the value converted by conversion, in room reserved for
+// kMaxBytesPerByte bytes of each stored byte; it stops at a byte that cannot be
+// converted.
+AppendedValue append_converted_value(char* out, std::string_view stored,
+                                     const Conversion& conversion);
+
+inline AppendedValue append_value(char* out, std::string_view stored, const ValueRules& rules) {
+  return rules.conversion == nullptr ? append_value(out, stored)
+                                     : append_converted_value(out, stored, *rules.conversion);
 }
 
 }  // namespace invoice_export

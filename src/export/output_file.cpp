@@ -22,6 +22,7 @@ constexpr int kMaxLooks = 100;
 constexpr int kNameAttempts = 100;
 
 const Error kIsFolder{Problem::is_folder, 0};
+const Error kExists{Problem::already_exists, 0};
 // The output path changes at every look: another program keeps replacing what is there.
 const Error kKeepsChanging{Problem::in_use, 0};
 
@@ -41,13 +42,7 @@ void start_over(OutputFile& output) {
   output.folder = {};
   output.name.clear();
   output.target = {};
-  output.in_working_folder = false;
   output.empty_before_writing = false;
-}
-
-bool is_working_folder(const platform::Folder& folder) {
-  platform::Entry here;
-  return !platform::look_at_path(".", here) && here.identity == platform::identity_of(folder.file);
 }
 
 // Follows path to the folder that holds the output's name, link after link, holding
@@ -116,6 +111,7 @@ Error find_output(const char* path, OutputFile& output) {
     platform::Entry seen;
     if (const Error error = platform::look_at_path(path, seen)) return error;
     if (seen.kind == EntryKind::folder) return kIsFolder;
+    if (output.keep_existing && seen.kind != EntryKind::none) return kExists;
     if (seen.kind == EntryKind::other) {
       // A device, FIFO or terminal (/dev/stdout too), opened where the system finds it.
       if (const Error error = platform::open_in_place(path, output.file)) return error;
@@ -132,7 +128,6 @@ Error find_output(const char* path, OutputFile& output) {
       if (error.problem == Problem::no_such_file || error == kKeepsChanging) continue;
       if (error) return error;
     }
-    output.in_working_folder = is_working_folder(output.folder);
     return {};
   }
   start_over(output);
@@ -179,7 +174,9 @@ Error commit_output(OutputFile& output, std::span<const char> last_bytes) {
   const bool replacing = !output.temporary_name.empty();
   if (!error) error = replacing ? platform::keep_new_file(output.file) : close_file(output.file);
   if (!error && replacing) {
-    error = platform::rename_over(output.folder, output.temporary_name, output.name);
+    error = output.keep_existing
+                ? platform::rename_to_free_name(output.folder, output.temporary_name, output.name)
+                : platform::rename_over(output.folder, output.temporary_name, output.name);
   }
   if (error) {
     discard_output(output);

@@ -13,14 +13,14 @@
 namespace invoice_export {
 
 struct OutputFile {
-  platform::Folder folder;         // the folder that holds the output's name, links followed
-  std::string name;                // the output's name in that folder
-  platform::Entry target;          // what stood under the name, or at the path, when looked at
-  platform::File file;             // what the invoice is written to
-  platform::FileIdentity written;  // and which file that is
-  std::string temporary_name;      // the new file's name in folder; empty when written in place
-  bool in_working_folder = false;
+  platform::Folder folder;            // the folder that holds the output's name, links followed
+  std::string name;                   // the output's name in that folder
+  platform::Entry target;             // what stood under the name, or at the path, when looked at
+  platform::File file;                // what the invoice is written to
+  platform::FileIdentity written;     // and which file that is
+  std::string temporary_name;         // the new file's name in folder; empty when written in place
   bool empty_before_writing = false;  // a file written in place is emptied at the first write
+  bool keep_existing = false;         // set before find_output: anything under the name is refused
 
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
@@ -33,7 +33,7 @@ struct OutputFile {
 // Finds where the invoice for path goes and decides how it is written; creates and
 // changes nothing (what is written in place is opened here, not yet emptied). A path
 // that is a folder, or whose folder is missing, fails, and so does an existing file
-// the user may not write.
+// the user may not write, or anything at all under the name when keep_existing.
 platform::Error find_output(const char* path, OutputFile& output);
 
 // Creates the new file, unless the output is written in place.
@@ -42,8 +42,9 @@ platform::Error create_output(OutputFile& output);
 // Writes all of bytes, or fails.
 platform::Error write_output(OutputFile& output, std::span<const char> bytes);
 
-// Writes the invoice's last bytes and puts it in place of the output path. On failure
-// the new file is removed and the output path is as it was. From here on a signal no
+// Writes the invoice's last bytes and puts it in place of the output path (only if
+// the name is still free, when keep_existing). On failure the new file is removed and
+// the output path is as it was. From here on a signal no
 // longer ends the run: the exit status says what the output path holds.
 platform::Error commit_output(OutputFile& output, std::span<const char> last_bytes);
 

@@ -14,13 +14,15 @@
 namespace invoice_export {
 namespace {
 
-// The longest section: its keys and line ends, five texts of at most a field's bytes,
-// the longest price, a 20-digit number and a 32-bit rate.
+// The longest section: its keys and line ends, five texts of at most a field's bytes
+// (each perhaps converted into several), the longest price, a 20-digit number and a
+// 32-bit rate.
 constexpr std::string_view kSectionKeys =
     "[Poz]\r\nNazwa=\r\nSymbol=\r\nJedn=\r\nIlosc=\r\nCenaNetto=\r\nVat= %\r\nPKWIU=\r\n";
 constexpr std::size_t kMaxRateLength = 11;    // -2147483648
 constexpr std::size_t kMaxNumberLength = 20;  // 18446744073709551615
-constexpr std::size_t kMaxSectionLength = kSectionKeys.size() + 5 * table::MAX_FIELD_TEXT +
+constexpr std::size_t kMaxSectionLength = kSectionKeys.size() +
+                                          5 * table::MAX_FIELD_TEXT * kMaxBytesPerByte +
                                           kMaxUnitPriceLength + kMaxNumberLength + kMaxRateLength;
 static_assert(kMaxSectionLength <= kOutputBufferSize, "a section must fit the output buffer");
 
@@ -47,44 +49,61 @@ PositionFields locate_position_fields(std::span<const table::FieldDescriptor> po
   };
 }
 
-void write_position_section(InvoiceOutput& output, std::uint64_t number,
+bool write_position_section(InvoiceOutput& output, const ValueRules& rules, std::uint64_t number,
                             const PositionFields& fields, table::RecordChunk position,
                             table::RecordChunk goods) {
   char* out = reserve(output, kMaxSectionLength);
-  // A text value, with a warning when a line break in it had to become a space.
+  // A text value, with a warning when a line break in it had to become a space; false
+  // when it cannot be converted.
   const auto append_text = [&](std::span<const char> record, table::FieldLocation field,
                                std::string_view field_name) {
-    const AppendedValue appended =
-        append_value(out, table::field_bytes(record, field, table::MAX_FIELD_TEXT));
+    const std::string_view stored = table::field_bytes(record, field, table::MAX_FIELD_TEXT);
+    const AppendedValue appended = append_value(out, stored, rules);
     if (appended.line_break_replaced) warn_line_break(field_name, number);
     out = appended.end;
+    if (appended.unconvertible_at == kAllConverted) return true;
+    report_unconvertible(static_cast<unsigned char>(stored[appended.unconvertible_at]),
+                         code_page_name(rules.from), code_page_name(rules.to), field_name, number);
+    return false;
+  };
+  // A number field that holds more than a number is read as far as the number goes.
+  const auto check_number = [&](std::span<const char> record, table::FieldLocation field,
+                                std::string_view field_name, double read) {
+    if (!rules.check || field.offset < 0) return;
+    const std::string_view text = table::field_string(record, field, table::MAX_FIELD_TEXT);
+    if (!table::is_whole_number(text)) warn_not_a_number(field_name, number, text, read);
   };
 
   // Each line end goes out together with the key of the next line.
   out = append(out, "[Poz");
   out = std::to_chars(out, out + kMaxNumberLength, number).ptr;
   out = append(out, "]\r\nNazwa=");
-  append_text(goods, fields.name, "TOWAR");
+  if (!append_text(goods, fields.name, "TOWAR")) return false;
   out = append(out, "\r\nSymbol=");
-  append_text(goods, fields.barcode, "KOD_KRESKI");
+  if (!append_text(goods, fields.barcode, "KOD_KRESKI")) return false;
   out = append(out, "\r\nJedn=");
-  append_text(goods, fields.unit, "JM");
+  if (!append_text(goods, fields.unit, "JM")) return false;
   out = append(out, "\r\nIlosc=");
-  append_text(position, fields.quantity, "ILOSC");
+  if (!append_text(position, fields.quantity, "ILOSC")) return false;
 
   // No guard against a zero quantity: the price then reads 1.#INF, -1.#INF or -1.#IND,
   // which the importing side knows. A warning says where.
   const double line_value = table::field_real(position, fields.line_value, 1);
   const double quantity = table::field_real(position, fields.quantity, 1);
+  check_number(position, fields.quantity, "ILOSC", quantity);
+  check_number(position, fields.line_value, "WART_ZL", line_value);
   if (quantity == 0.0) warn_zero_quantity(number);
   out = append(out, "\r\nCenaNetto=");
   out = write_unit_price(line_value / quantity, out);
   out = append(out, "\r\nVat=");
-  out = std::to_chars(out, out + kMaxRateLength, table::field_long(goods, fields.vat_rate, 1)).ptr;
+  const std::int32_t rate = table::field_long(goods, fields.vat_rate, 1);
+  check_number(goods, fields.vat_rate, "PODA_OBRO", rate);
+  out = std::to_chars(out, out + kMaxRateLength, rate).ptr;
   out = append(out, " %\r\nPKWIU=");
-  append_text(goods, fields.classification, "NAZWISKO");
+  if (!append_text(goods, fields.classification, "NAZWISKO")) return false;
   out = append(out, kLineEnd);
   advance_to(output, out);
+  return true;
 }
 
 }  // namespace invoice_export

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "export/invoice_format.hpp"
 #include "export/invoice_output.hpp"
 #include "table/field_access.hpp"
 #include "table/table_file.hpp"
@@ -28,8 +29,10 @@ PositionFields locate_position_fields(std::span<const table::FieldDescriptor> po
                                       std::span<const table::FieldDescriptor> goods);
 
 // Writes the section of position number (counted from 1) from its positions record
-// and its goods record. Warns of a zero quantity and of line breaks in values.
-void write_position_section(InvoiceOutput& output, std::uint64_t number,
+// and its goods record, its values by rules. Warns of a zero quantity, of line breaks
+// in values and (when rules check) of a number field that holds more than a number.
+// False, with a message, when a value cannot be converted.
+bool write_position_section(InvoiceOutput& output, const ValueRules& rules, std::uint64_t number,
                             const PositionFields& fields, table::RecordChunk position,
                             table::RecordChunk goods);
 

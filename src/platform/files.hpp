@@ -101,8 +101,8 @@ struct ReadResult {
 
 ReadResult read_bytes(const File& file, std::span<char> buffer);
 
-// The names of the entries in the working folder (empty if it cannot be listed).
-std::vector<std::string> working_folder_names();
+// The names of the entries in the folder at path (empty if it cannot be listed).
+std::vector<std::string> folder_names(const std::string& path);
 
 // Writes all of bytes, or fails.
 Error write_bytes(const File& file, std::span<const char> bytes);
@@ -180,6 +180,10 @@ Error keep_new_file(File& file);
 // Renames from over to in folder: to then names the file from named, in one step.
 // A file that another program holds for a moment is waited for a little.
 Error rename_over(const Folder& folder, const std::string& from, const std::string& to);
+
+// Renames from to in folder where nothing stands under to yet; already_exists when
+// something does, even if it came there a moment before.
+Error rename_to_free_name(const Folder& folder, const std::string& from, const std::string& to);
 
 // Removes the file name in folder, one that create_new_file made.
 void remove_file(const Folder& folder, const std::string& name);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -272,9 +273,9 @@ ReadResult read_bytes(const File& file, std::span<char> buffer) {
   return result;
 }
 
-std::vector<std::string> working_folder_names() {
+std::vector<std::string> folder_names(const std::string& path) {
   std::vector<std::string> names;
-  DIR* folder = opendir(".");
+  DIR* folder = opendir(path.c_str());
   if (folder == nullptr) return names;
   while (const dirent* entry = readdir(folder)) names.emplace_back(entry->d_name);
   (void)closedir(folder);
@@ -418,6 +419,19 @@ Error keep_new_file(File& file) { return close_file(file); }
 Error rename_over(const Folder& folder, const std::string& from, const std::string& to) {
   if (renameat(descriptor(folder), from.c_str(), descriptor(folder), to.c_str()) != 0) {
     return last_error();
+  }
+  forget_new_file(folder, from);
+  return {};
+}
+
+Error rename_to_free_name(const Folder& folder, const std::string& from, const std::string& to) {
+  const int in = descriptor(folder);
+  if (renameat2(in, from.c_str(), in, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL) return last_error();
+    // A file system that knows no such rename: a second link fails just as well on a
+    // name that is taken, and the new file's own name goes after it.
+    if (linkat(in, from.c_str(), in, to.c_str(), 0) != 0) return last_error();
+    (void)unlinkat(in, from.c_str(), 0);
   }
   forget_new_file(folder, from);
   return {};

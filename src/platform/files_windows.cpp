@@ -228,10 +228,10 @@ ReadResult read_bytes(const File& file, std::span<char> buffer) {
   return result;
 }
 
-std::vector<std::string> working_folder_names() {
+std::vector<std::string> folder_names(const std::string& path) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileW(L"*", &found);
+  const HANDLE search = FindFirstFileW((to_wide(path) + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     names.push_back(to_utf8(found.cFileName));
@@ -393,6 +393,12 @@ Error rename_over(const Folder& folder, const std::string& from, const std::stri
     }
     Sleep(kRenamePauseMilliseconds);
   }
+}
+
+Error rename_to_free_name(const Folder& folder, const std::string& from, const std::string& to) {
+  return MoveFileExW(path_in(folder, from).c_str(), path_in(folder, to).c_str(), 0) != 0
+             ? Error{}
+             : last_error();
 }
 
 void remove_file(const Folder& folder, const std::string& name) {

@@ -39,7 +39,7 @@ struct Arguments {
 };
 Arguments command_line(int argc, char** argv);
 
-// Whether "/?" asks for help here, as it does on Windows.
-bool slash_asks_for_help();
+// Whether "/?" asks for help here and "/x" is an option, as on Windows.
+bool slash_options();
 
 }  // namespace platform

@@ -41,6 +41,6 @@ Arguments command_line(int argc, char** argv) {
   return arguments;
 }
 
-bool slash_asks_for_help() { return false; }
+bool slash_options() { return false; }
 
 }  // namespace platform

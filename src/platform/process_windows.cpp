@@ -72,6 +72,6 @@ Arguments command_line(int argc, char** argv) {
   return arguments;
 }
 
-bool slash_asks_for_help() { return true; }
+bool slash_options() { return true; }
 
 }  // namespace platform

@@ -131,8 +131,10 @@ std::optional<double> read_plain_number(std::string_view text) {
   return negative ? -value : value;  // -0 keeps its sign
 }
 
-// Any text, by the whole rule.
-double read_general_number(std::string_view text) {
+// Any text, by the whole rule. number_end receives where the number ends in text (at
+// its start when it holds none).
+double read_general_number(std::string_view text, const char*& number_end) {
+  number_end = text.data();
   const char* at = text.data();
   const char* const end = at + text.size();
   while (at < end && is_space(*at)) ++at;
@@ -175,6 +177,7 @@ double read_general_number(std::string_view text) {
   }
   const char* const fraction_end = at;
   if (integer_end == integer_begin && fraction_end == fraction_begin) return 0.0;
+  number_end = fraction_end;
 
   // The exponent, when its letter is followed by digits.
   int exponent = 0;
@@ -182,10 +185,12 @@ double read_general_number(std::string_view text) {
     const char* digit = at + 1;
     const bool exponent_negative = digit < end && *digit == '-';
     if (digit < end && (*digit == '+' || *digit == '-')) ++digit;
+    const char* const digits_begin = digit;
     for (; digit < end && is_digit(*digit); ++digit) {
       exponent = std::min(exponent * 10 + (*digit - '0'), kExponentCap);
     }
     if (exponent_negative) exponent = -exponent;
+    if (digit > digits_begin) number_end = digit;
   }
   scale += exponent;
   if (mantissa == 0) return negative ? -0.0 : 0.0;
@@ -226,7 +231,19 @@ double read_general_number(std::string_view text) {
 double text_to_number(std::string_view text) {
   text = text.substr(0, MAX_FIELD_TEXT);
   if (const std::optional<double> plain = read_plain_number(text)) return *plain;
-  return read_general_number(text);
+  const char* number_end = nullptr;
+  return read_general_number(text, number_end);
+}
+
+bool is_whole_number(std::string_view text) {
+  text = text.substr(0, std::min(text.find('\0'), MAX_FIELD_TEXT));
+  const auto is_blank = [](std::string_view rest) {
+    return std::all_of(rest.begin(), rest.end(), is_space);
+  };
+  if (is_blank(text)) return true;
+  const char* number_end = nullptr;
+  (void)read_general_number(text, number_end);
+  return number_end > text.data() && is_blank({number_end, text.data() + text.size()});
 }
 
 std::int32_t truncate_to_long(double value) {

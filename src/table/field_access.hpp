@@ -72,6 +72,11 @@ std::size_t get_field_text(std::span<const FieldDescriptor> descriptors,
 // a signed zero below it.
 double text_to_number(std::string_view text);
 
+// Whether text (up to a NUL) is a number and nothing else, or blank: white space, the
+// number text_to_number reads, white space. "1,5" and "12x" are not: the number ends
+// before their last bytes.
+bool is_whole_number(std::string_view text);
+
 // A real number truncated toward zero, keeping the low 32 bits of the 64-bit result;
 // beyond the 64-bit range, or not a number, it is 0.
 std::int32_t truncate_to_long(double value);

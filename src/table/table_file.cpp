@@ -41,6 +41,7 @@ TableHeader decode_header(std::span<const char, kHeaderSize> bytes) {
   header.record_count = read_u32le(bytes.data() + kRecordCountAt);
   header.header_length = read_u16le(bytes.data() + kHeaderLengthAt);
   header.record_length = read_u16le(bytes.data() + kRecordLengthAt);
+  header.language_driver = static_cast<std::uint8_t>(bytes[kLanguageDriverAt]);
   return header;
 }
 

@@ -18,7 +18,9 @@ namespace table {
 //        4    4  record count, unsigned (0 to 4,294,967,295)     positions table only
 //        8    2  header length, unsigned: everything before the first record
 //       10    2  record length, unsigned, deletion flag included
-//       12   20  reserved                                        not read
+//       12   17  reserved                                        not read
+//       29    1  language driver: the code page of the texts     --to-code alone
+//       30    2  reserved                                        not read
 // Field descriptors follow from offset 32, 32 bytes each, in record order:
 //        0   11  field name, NUL-terminated and NUL-filled
 //       11    1  type letter (C, N, D, ...)                      kept, not used
@@ -35,6 +37,7 @@ constexpr std::size_t kDescriptorSize = 32;
 constexpr std::size_t kRecordCountAt = 4;
 constexpr std::size_t kHeaderLengthAt = 8;
 constexpr std::size_t kRecordLengthAt = 10;
+constexpr std::size_t kLanguageDriverAt = 29;
 constexpr std::size_t kFieldNameSize = 11;
 constexpr std::size_t kFieldTypeAt = 11;
 constexpr std::size_t kFieldWidthAt = 16;
@@ -47,6 +50,7 @@ struct TableHeader {
   std::uint32_t record_count = 0;
   std::uint16_t header_length = 0;
   std::uint16_t record_length = 0;
+  std::uint8_t language_driver = 0;  // 0 when the writer named no code page
 };
 
 struct FieldDescriptor {

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -88,8 +89,16 @@ TEST(ExportRun, HelpAndVersion) {
   EXPECT_EQ(help.status, 0);
   const std::vector<std::string> usage = lines_ended_by(help.out, line_end);
   ASSERT_GT(usage.size(), 1u) << help.out;
-  EXPECT_EQ(usage.front(), "Uzycie: invoice-export PLIK");
+  EXPECT_EQ(usage.front(), "Uzycie: invoice-export [OPCJE] PLIK");
   EXPECT_EQ(help.err, "");
+  // Every option, each on a line of its own.
+  for (const char* option : {"--tables=FOLDER", "--to-code=KOD", "--from-code=KOD", "--warnings",
+                             "--strict", "--no-clobber", "--help", "--version", "--  "}) {
+    SCOPED_TRACE(option);
+    EXPECT_TRUE(std::any_of(usage.begin(), usage.end(), [option](const std::string& line) {
+      return line.starts_with(std::string("  ") + option);
+    }));
+  }
 
   const fixture::RunResult version = fixture::run_invoice_export(folder.path, {"--version"});
   EXPECT_EQ(version.status, 0);
@@ -106,7 +115,8 @@ TEST(ExportRun, HelpAndVersion) {
   EXPECT_EQ(version.err, "");
   EXPECT_EQ(fixture::entry_names(folder.path), before);
 
-  for (const char* path : {"./--help", "-h"}) {
+  // A file of such a name, written as a path (-h alone is refused: Options.*).
+  for (const char* path : {"./--help", "./-h"}) {
     SCOPED_TRACE(path);
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, {path});
     EXPECT_EQ(run.status, 0);

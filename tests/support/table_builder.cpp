@@ -35,6 +35,7 @@ std::string header_bytes(const Table& table, std::uint32_t record_count) {
   put_u32le(bytes, 4, record_count);
   put_u16le(bytes, 8, header_length(table));
   put_u16le(bytes, 10, record_length(table));
+  bytes[29] = static_cast<char>(table.language_driver);
   for (const Field& field : table.fields) {
     std::string descriptor(32, '\0');
     descriptor.replace(0, std::min<std::size_t>(field.name.size(), 11), field.name, 0, 11);

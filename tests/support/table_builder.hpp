@@ -32,6 +32,7 @@ struct Table {
   std::size_t trailer_length = kTwoByteTrailer;
   std::optional<std::uint32_t> record_count;  // stored count; the number of records if unset
   bool end_of_file_marker = true;             // the 0x1A after the last record
+  std::uint8_t language_driver = 0;           // header byte 29: the texts' code page, 0 none
 };
 
 std::uint16_t record_length(const Table& table);

@@ -124,7 +124,7 @@ TEST(WindowsProgram, ConsoleBytesAndOptions) {
   EXPECT_EQ(help.status, 0u);
   EXPECT_EQ(slash.status, 0u);
   EXPECT_EQ(slash.out, help.out);
-  EXPECT_NE(help.out.find("Uzycie: invoice-export PLIK\r\n"), std::string::npos);
+  EXPECT_NE(help.out.find("Uzycie: invoice-export [OPCJE] PLIK\r\n"), std::string::npos);
   EXPECT_EQ(help.out.find("\r\r"), std::string::npos);
   const ProgramRun version = run_in(sample.folder.path, L"--version");
   EXPECT_EQ(version.status, 0u);

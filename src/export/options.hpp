@@ -1,0 +1,39 @@
+// The command line as people type it: options first, then the invoice file's path.
+// An option is --name, with a value as --name=value or --name value; -- ends the
+// options, so that a path may start with a dash. Any other argument that starts with
+// a dash (or, on Windows, a slash and one letter) before the path is refused, rather
+// than taken for the name of the invoice file.
+#pragma once
+
+#include <optional>
+
+#include "export/code_page.hpp"
+
+namespace invoice_export {
+
+struct Options {
+  const char* output = nullptr;       // the invoice file's path, as typed
+  const char* tables = nullptr;       // --tables: their folder; null for the working folder
+  std::optional<CodePage> from_code;  // --from-code: the tables' code page
+  std::optional<CodePage> to_code;    // --to-code: the invoice file's code page
+  bool warnings = false;              // --warnings (and --strict): the checks of the tables
+  bool strict = false;                // --strict: any warning fails the run
+  bool no_clobber = false;            // --no-clobber: an existing output is refused
+};
+
+enum class Request : std::uint8_t {
+  export_invoice,  // options holds what to do
+  help,
+  version,
+  refused,  // a message said why
+};
+
+struct CommandLine {
+  Request request = Request::refused;
+  Options options;
+};
+
+// Reads the arguments after the program's name. Says why when it refuses them.
+CommandLine read_command_line(int argc, const char* const* argv);
+
+}  // namespace invoice_export

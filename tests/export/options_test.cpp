@@ -1,0 +1,396 @@
+// What users need around one export: the command line as people type it,
+// --no-clobber, --tables, the warnings and --strict, and the code-page conversion.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "invoice_tables.hpp"
+#include "reference_code_page.hpp"
+#include "run_program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::InvoiceTables;
+
+constexpr std::string_view kEarlierInvoice = "[Naglowek]\r\nNr=11/2026\r\n";
+const std::string kUsageLine = "Uzycie: invoice-export [OPCJE] PLIK\r\n";
+const std::vector<std::string> kTables = {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"};
+
+std::vector<std::string> with(std::vector<std::string> names, const std::string& name) {
+  names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Options come before the path, -- ends them, a value follows = or stands as the next
+// argument; anything else that looks like an option is refused, never taken for the
+// name of the invoice file.
+TEST(Options, CommandLineAsPeopleTypeIt) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+    std::string written = {};  // the invoice file the run writes, if any
+    std::string out = {};
+  };
+  const std::string table_codes = "cp852, mazovia, cp1250, cp437, cp850, cp1252";
+  std::vector<Case> cases = {
+      {{"-h"}, 1, kUsageLine + "Nieznana opcja -h (plik o tej nazwie: ./-h)\r\n"},
+      {{"--Help"}, 1, kUsageLine + "Nieznana opcja --Help (plik o tej nazwie: ./--Help)\r\n"},
+      {{"-"}, 1, kUsageLine + "Nieznana opcja - (plik o tej nazwie: ./-)\r\n"},
+      {{"--", "-h"}, 0, "", "-h"},
+      {{"./-h"}, 0, "", "-h"},
+      {{"--strict=tak", "f.txt"}, 1, kUsageLine + "Opcja --strict nie przyjmuje wartosci\r\n"},
+      {{"--to-code"}, 1, kUsageLine + "Brak wartosci opcji --to-code\r\n"},
+      {{"--to-code=koi8", "f.txt"},
+       1,
+       kUsageLine + "Niepoprawna wartosc --to-code=koi8; dozwolone: " + table_codes +
+           ", utf-8\r\n"},
+      {{"--from-code=UTF-8", "f.txt"},
+       1,
+       kUsageLine + "Niepoprawna wartosc --from-code=UTF-8; dozwolone: " + table_codes + "\r\n"},
+      // After the path nothing more is read, as before there were options.
+      {{"--warnings", "--no-clobber", "f.txt", "--bogus"}, 0, "", "f.txt"},
+      {{"--tables", ".", "--from-code", "CP852", "--to-code", "Cp852", "f.txt"}, 0, "", "f.txt"},
+      {{"--strict"},
+       1,
+       "Brak parametru: nazwa pliku wyjsciowego (invoice-export --help)\r\n",
+       {},
+       "Brak parametru - nazwa pliku wyj\x9e"
+       "ciowego"},
+  };
+  if (fixture::program_is_windows()) {
+    cases.push_back({{"/h"}, 1, kUsageLine + "Nieznana opcja /h (plik o tej nazwie: \\h)\r\n"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    fixture::TempFolder folder;
+    fixture::write_tables(folder.path, fixture::sample_invoice());
+    const fixture::RunResult run = fixture::run_invoice_export(folder.path, c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    if (c.written.empty()) {
+      EXPECT_EQ(fixture::entry_names(folder.path), kTables);
+    } else {
+      EXPECT_EQ(fixture::entry_names(folder.path), with(kTables, c.written));
+      EXPECT_EQ(fixture::read_file(folder.path / c.written), fixture::golden_invoice());
+    }
+  }
+}
+
+// --no-clobber: an existing output is refused and stays as it was; of runs started
+// at once on a missing path, exactly one writes it, whole.
+TEST(Options, NoClobber) {
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  fixture::write_file(folder.path / "faktura.txt", kEarlierInvoice);
+  const fixture::RunResult refused =
+      fixture::run_invoice_export(folder.path, {"--no-clobber", "faktura.txt"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "Niemozliwe otwarcie faktura.txt\r\n");
+  EXPECT_EQ(refused.err, "Niemozliwe otwarcie faktura.txt: plik juz istnieje\r\n");
+  EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), kEarlierInvoice);
+}
+
+TEST(Options, NoClobberRace) {
+  if (fixture::under_valgrind()) GTEST_SKIP() << "a race of many runs, not a memory check";
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  fixture::TempFolder exchange;
+  const std::string output = (exchange.path / "faktura.txt").string();
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(output);
+    std::vector<int> processes;
+    for (int i = 0; i < 6; ++i) {
+      processes.push_back(fixture::start_invoice_export(folder.path, {"--no-clobber", output}));
+    }
+    int written = 0;
+    for (const int process : processes) {
+      const int status = fixture::wait_for_exit(process);
+      EXPECT_TRUE(status == 0 || status == 1) << status;
+      written += status == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(fixture::read_file(output), fixture::golden_invoice());
+    EXPECT_EQ(fixture::entry_names(exchange.path), std::vector<std::string>{"faktura.txt"});
+  }
+}
+
+// --tables: the tables come from another folder (in any letter case there); the output
+// path stays relative to the working folder, and may not be one of those tables.
+TEST(Options, TablesFromAnotherFolder) {
+  fixture::TempFolder work;
+  fs::create_directory(work.path / "tabele");
+  const InvoiceTables tables = fixture::sample_invoice();
+  fixture::write_file(work.path / "tabele" / "DFAKTURA.DBF", fixture::table_bytes(tables.invoice));
+  fixture::write_file(work.path / "tabele" / "dpozycja.dbf",
+                      fixture::table_bytes(tables.positions));
+  fixture::write_file(work.path / "tabele" / "Dtowar.dbf", fixture::table_bytes(tables.goods));
+  const std::vector<std::string> table_files = {"DFAKTURA.DBF", "Dtowar.dbf", "dpozycja.dbf"};
+
+  const fixture::RunResult run =
+      fixture::run_invoice_export(work.path, {"--tables=tabele", "faktura.txt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(fixture::read_file(work.path / "faktura.txt"), fixture::golden_invoice());
+
+  const std::string absolute = (work.path / "tabele").string();
+  for (const std::string& output : {std::string("tabele/DTOWAR.DBF"), absolute + "/dpozycja.dbf"}) {
+    SCOPED_TRACE(output);
+    const fixture::RunResult refused =
+        fixture::run_invoice_export(work.path, {"--tables", absolute, output});
+    EXPECT_EQ(refused.status, 1);
+    const std::string table = output.ends_with("DBF") ? "dtowar.dbf" : "dpozycja.dbf";
+    EXPECT_EQ(refused.err, "Plik wyjsciowy " + output + " to tabela " + table + "\r\n");
+  }
+  EXPECT_EQ(fixture::entry_names(work.path / "tabele"), table_files);
+  EXPECT_EQ(fixture::read_file(work.path / "tabele" / "Dtowar.dbf"),
+            fixture::table_bytes(tables.goods));
+
+  const fixture::RunResult missing =
+      fixture::run_invoice_export(work.path, {"--tables=brak", "inna.txt"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "Niemozliwe otwarcie brak\r\n");
+  EXPECT_EQ(missing.err, "Niemozliwe otwarcie brak: brak folderu\r\n");
+  fs::remove(work.path / "tabele" / "Dtowar.dbf");
+  const fixture::RunResult no_goods =
+      fixture::run_invoice_export(work.path, {"--tables=tabele", "inna.txt"});
+  EXPECT_EQ(no_goods.status, 1);
+  EXPECT_EQ(no_goods.err, "Niemozliwe otwarcie dtowar.dbf: brak pliku\r\n");
+  EXPECT_FALSE(fs::exists(work.path / "inna.txt"));
+}
+
+// Each warning of --warnings for a table that is probably wrong. Without an option the
+// run prints nothing new and writes the same file; with --strict it prints the same
+// warnings and then fails, the earlier invoice left as it was.
+TEST(Options, WarningsForWhatIsProbablyWrong) {
+  struct Case {
+    const char* what;
+    void (*edit)(InvoiceTables&);
+    std::string warnings;
+    std::string today = {};  // the warnings that runs without an option gave already
+  };
+  const Case kCases[] = {
+      {"nothing wrong", [](InvoiceTables&) {}, ""},
+      {"the whole catalogue as goods",
+       [](InvoiceTables& t) { t.goods.records.push_back(t.goods.records.front()); },
+       "Liczba rekordow dtowar.dbf (4) inna niz dpozycja.dbf (3)\r\n"},
+      {"payment letter in lower case",
+       [](InvoiceTables& t) { fixture::set_value(t.invoice, "SPOS_ZAPL", "przelew"); },
+       "Sposob zaplaty \"p\" mala litera: Platnosc= pusta (P to przelew)\r\n"},
+      {"unknown payment letter",
+       [](InvoiceTables& t) { fixture::set_value(t.invoice, "SPOS_ZAPL", "X"); },
+       "Nieznany sposob zaplaty \"X\": Platnosc= pusta\r\n"},
+      {"blank date", [](InvoiceTables& t) { fixture::set_value(t.invoice, "TERMIN", ""); },
+       "Niepoprawna data TERMIN: \"  .  .  \"\r\n"},
+      {"quantity with a comma",
+       [](InvoiceTables& t) { fixture::set_value(t.positions, "ILOSC", "1,5", 1); },
+       "Pole ILOSC w pozycji 2 to nie liczba: \"1,5\" (odczytano 1)\r\n"},
+      {"rate with letters",
+       [](InvoiceTables& t) { fixture::set_value(t.goods, "PODA_OBRO", "8x", 1); },
+       "Pole PODA_OBRO w pozycji 2 to nie liczba: \"8x\" (odczytano 8)\r\n"},
+      {"deleted records",
+       [](InvoiceTables& t) {
+         t.invoice.deleted = {true};
+         t.goods.deleted = {false, false, true};
+       },
+       "Usuniety rekord dfaktura.dbf wyeksportowany w naglowku\r\n"
+       "Usuniety rekord dtowar.dbf wyeksportowany w pozycji 3\r\n"},
+      {"no positions", [](InvoiceTables& t) { t.positions.record_count = 0; },
+       "Liczba rekordow dtowar.dbf (3) inna niz dpozycja.dbf (0)\r\nFaktura bez pozycji\r\n"},
+      {"a warning of every run",
+       [](InvoiceTables& t) { fixture::set_value(t.positions, "ILOSC", "0"); },
+       "Zerowa ilosc w pozycji 1\r\n", "Zerowa ilosc w pozycji 1\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    InvoiceTables tables = fixture::sample_invoice();
+    c.edit(tables);
+    fixture::TempFolder folder;
+    fixture::write_tables(folder.path, tables);
+
+    const fixture::RunResult plain = fixture::run_invoice_export(folder.path, {"faktura.txt"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, c.today);
+    const std::string invoice = fixture::read_file(folder.path / "faktura.txt");
+
+    const fixture::RunResult warned =
+        fixture::run_invoice_export(folder.path, {"--warnings", "faktura.txt"});
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.err, c.warnings);
+    EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), invoice);
+
+    fixture::write_file(folder.path / "faktura.txt", kEarlierInvoice);
+    const fixture::RunResult strict =
+        fixture::run_invoice_export(folder.path, {"--strict", "faktura.txt"});
+    if (c.warnings.empty()) {
+      EXPECT_EQ(strict.status, 0);
+      EXPECT_EQ(strict.err, "");
+      continue;
+    }
+    const std::size_t count = std::count(c.warnings.begin(), c.warnings.end(), '\n');
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.err, c.warnings + "Tryb --strict: ostrzezenia (" + std::to_string(count) +
+                              "), plik faktura.txt bez zmian\r\n");
+    EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), kEarlierInvoice);
+    EXPECT_EQ(fixture::entry_names(folder.path), with(kTables, "faktura.txt"));
+  }
+}
+
+// --strict with the null device as the output is a check of the tables.
+TEST(Options, StrictCheckOfTheTables) {
+  const std::string null_device = fixture::program_is_windows() ? "NUL" : "/dev/null";
+  fixture::TempFolder folder;
+  InvoiceTables tables = fixture::sample_invoice();
+  fixture::write_tables(folder.path, tables);
+  EXPECT_EQ(fixture::run_invoice_export(folder.path, {"--strict", null_device}).status, 0);
+  fixture::set_value(tables.invoice, "SPOS_ZAPL", "?");
+  fixture::write_tables(folder.path, tables);
+  const fixture::RunResult run =
+      fixture::run_invoice_export(folder.path, {"--strict", null_device});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "Nieznany sposob zaplaty \"?\": Platnosc= pusta\r\nTryb --strict: ostrzezenia "
+            "(1), plik " +
+                null_device + " bez zmian\r\n");
+  EXPECT_EQ(fixture::entry_names(folder.path), kTables);
+}
+
+// Goods whose names hold every byte a code page gives a character, 0x80 to 0xFF, and
+// the code page named in the tables' headers.
+InvoiceTables tables_with_every_letter(unsigned code_page, std::uint8_t mark) {
+  InvoiceTables tables = fixture::sample_invoice();
+  std::string letters;
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    const std::string one(1, static_cast<char>(byte));
+    if (fixture::reference_convert(code_page, fixture::kReferenceUtf8, one)) letters += one;
+  }
+  tables.goods.fields[1].width = 128;  // TOWAR
+  fixture::set_value(tables.goods, "TOWAR", letters, 1);
+  // The sample's other texts in ASCII, which every code page shares.
+  fixture::set_value(tables.goods, "TOWAR", "Usluga pakowania", 2);
+  fixture::set_value(tables.goods, "JM", "usl", 2);
+  fixture::set_value(tables.invoice, "NR_WEWN", letters.substr(0, 10));
+  tables.invoice.language_driver = mark;
+  tables.positions.language_driver = mark;
+  tables.goods.language_driver = mark;
+  return tables;
+}
+
+// The invoice file converted is, byte for byte, the invoice as stored run through the
+// system's own conversion; the code page comes from --from-code or from the marks in
+// the tables' headers alike.
+TEST(Options, ConversionIsTheSystemsConversion) {
+  struct Source {
+    const char* name;
+    unsigned code_page;
+    std::uint8_t mark;
+  };
+  constexpr Source kSources[] = {
+      {"cp852", 852, 0x64}, {"cp1250", 1250, 0xC8}, {"cp437", 437, 0x01},
+      {"cp850", 850, 0x02}, {"cp1252", 1252, 0x03},
+  };
+  for (const Source& source : kSources) {
+    SCOPED_TRACE(source.name);
+    fixture::TempFolder folder;
+    fixture::write_tables(folder.path, tables_with_every_letter(source.code_page, source.mark));
+    ASSERT_EQ(fixture::run_invoice_export(folder.path, {"stored.txt"}).status, 0);
+    const std::string stored = fixture::read_file(folder.path / "stored.txt");
+    const fixture::RunResult named = fixture::run_invoice_export(
+        folder.path, {"--from-code", source.name, "--to-code=utf-8", "named.txt"});
+    const fixture::RunResult marked =
+        fixture::run_invoice_export(folder.path, {"--to-code=UTF-8", "marked.txt"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    const std::optional<std::string> expected =
+        fixture::reference_convert(source.code_page, fixture::kReferenceUtf8, stored);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(fixture::read_file(folder.path / "named.txt"), *expected);
+    EXPECT_EQ(fixture::read_file(folder.path / "marked.txt"), *expected);
+  }
+
+  // Into a code page of one byte a letter: the sample's Polish letters, 852 to 1250.
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  const fixture::RunResult run = fixture::run_invoice_export(
+      folder.path, {"--from-code=cp852", "--to-code=cp1250", "faktura.txt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"),
+            fixture::reference_convert(852, 1250, fixture::golden_invoice()));
+}
+
+// Mazovia, which the system does not know: its Polish letters, as UTF-8.
+TEST(Options, MazoviaLetters) {
+  InvoiceTables tables = fixture::sample_invoice();
+  fixture::set_value(tables.goods, "TOWAR",
+                     "\x86\x8d\x8f\x90\x91\x92\x95\x98\x9c\x9e\xa0\xa1\xa2\xa3\xa4\xa5\xa6\xa7");
+  tables.goods.language_driver = 0x69;
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, tables);
+  const fixture::RunResult run =
+      fixture::run_invoice_export(folder.path, {"--to-code=utf-8", "faktura.txt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(fixture::line_value(fixture::read_file(folder.path / "faktura.txt"), "Nazwa="),
+            "ąćĄĘęłĆŚŁśŹŻóÓńŃźż" + std::string(40 - 18, ' '));
+}
+
+// What stops a conversion: a letter the target has no byte for, and tables that do
+// not say their code page, or say different ones. Status 1, nothing written.
+TEST(Options, ConversionFailures) {
+  struct Case {
+    const char* what;
+    void (*edit)(InvoiceTables&);
+    std::vector<std::string> options;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {"a box-drawing byte into code page 1250",
+       [](InvoiceTables& t) { fixture::set_value(t.goods, "TOWAR", "Ramka \xb0", 1); },
+       {"--from-code=cp852", "--to-code=cp1250"},
+       "Znak 0xB0 (cp852) w polu TOWAR w pozycji 2 nie do zapisania w cp1250\r\n"},
+      {"a byte code page 1250 leaves undefined",
+       [](InvoiceTables& t) { fixture::set_value(t.invoice, "NR_WEWN_R", "20\x81"); },
+       {"--from-code=cp1250", "--to-code=utf-8"},
+       "Znak 0x81 (cp1250) w polu NR_WEWN_R w naglowku nie do zapisania w utf-8\r\n"},
+      {"no mark in any table",
+       [](InvoiceTables&) {},
+       {"--to-code=utf-8"},
+       "Brak znacznika strony kodowej w tabelach: podaj --from-code\r\n"},
+      {"marks that disagree",
+       [](InvoiceTables& t) {
+         t.invoice.language_driver = 0x64;
+         t.goods.language_driver = 0xC8;
+       },
+       {"--to-code=utf-8"},
+       "Tabele w roznych stronach kodowych (dfaktura.dbf: cp852, dtowar.dbf: cp1250): podaj "
+       "--from-code\r\n"},
+      {"a mark this program does not know",
+       [](InvoiceTables& t) { t.positions.language_driver = 0x4D; },
+       {"--to-code=utf-8"},
+       "Nieznany znacznik strony kodowej 0x4D w dpozycja.dbf: podaj --from-code\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    InvoiceTables tables = fixture::sample_invoice();
+    c.edit(tables);
+    fixture::TempFolder folder;
+    fixture::write_tables(folder.path, tables);
+    fixture::write_file(folder.path / "faktura.txt", kEarlierInvoice);
+    std::vector<std::string> arguments = c.options;
+    arguments.emplace_back("faktura.txt");
+    const fixture::RunResult run = fixture::run_invoice_export(folder.path, arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), kEarlierInvoice);
+    EXPECT_EQ(fixture::entry_names(folder.path), with(kTables, "faktura.txt"));
+  }
+}
+
+}  // namespace
