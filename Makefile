@@ -101,6 +101,9 @@ bench:
 	  [ -f $(BENCH_DATA)/$$n/dtowar.dbf ] || build/bench/bench/make_tables $(BENCH_DATA)/$$n $$n; \
 	done
 	build/bench/bench/compare_with_cat $(CURDIR)/build/bench/invoice-export $(BENCH_DATA) $(BENCH_POSITIONS)
+	@echo "The same, the invoice converted from code page 852 into UTF-8:"
+	build/bench/bench/compare_with_cat $(CURDIR)/build/bench/invoice-export $(BENCH_DATA) \
+	  $(BENCH_POSITIONS) -- --from-code=cp852 --to-code=utf-8
 	build/bench/bench/micro_bench
 
 # Formatting of every C++ file, and clang-tidy over the program's sources; both must

@@ -1,9 +1,9 @@
 // Times the export against its I/O floor, cat of the same three tables, side by side.
-// Usage: compare_with_cat PROGRAM DATA_FOLDER N...
+// Usage: compare_with_cat PROGRAM DATA_FOLDER N... [-- OPTION...]
 // For each N, DATA_FOLDER/N holds the tables of an invoice with N positions. After one
 // warm-up of each, the two commands run alternately (A B A B ...) for the rounds, so
 // that both see the same machine state:
-//   A: PROGRAM out.txt          B: cat dfaktura.dbf dpozycja.dbf dtowar.dbf > copy.bin
+//   A: PROGRAM [OPTION...] out.txt    B: cat dfaktura.dbf dpozycja.dbf dtowar.dbf > copy.bin
 // Prints per N the median wall times, the median of the per-round ratios A/B,
 // nanoseconds per position for A and A's peak resident memory.
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -66,19 +67,27 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: compare_with_cat PROGRAM DATA_FOLDER N...\n");
+    std::fprintf(stderr, "usage: compare_with_cat PROGRAM DATA_FOLDER N... [-- OPTION...]\n");
     return 2;
   }
   const std::string program = argv[1];
   const std::string data = argv[2];
+  std::vector<std::string> export_command = {program};
+  int sizes_end = argc;
+  for (int i = 3; i < argc; ++i) {
+    if (std::string_view(argv[i]) != "--") continue;
+    export_command.insert(export_command.end(), argv + i + 1, argv + argc);
+    sizes_end = i;
+    break;
+  }
+  export_command.emplace_back("out.txt");
   std::printf("%10s %7s %12s %12s %7s %12s %12s\n", "positions", "rounds", "export ms", "cat ms",
               "ratio", "ns/position", "peak KiB");
-  for (int i = 3; i < argc; ++i) {
+  for (int i = 3; i < sizes_end; ++i) {
     const long positions = std::atol(argv[i]);
     const std::string folder = data + "/" + argv[i];
     // Many rounds where a run takes a millisecond, five where it takes a second.
     const int rounds = static_cast<int>(std::clamp(2000000L / positions, 5L, 400L));
-    const std::vector<std::string> export_command = {program, "out.txt"};
     const std::vector<std::string> cat_command = {"/bin/cat", "dfaktura.dbf", "dpozycja.dbf",
                                                   "dtowar.dbf"};
     const std::string null = "/dev/null";

@@ -16,8 +16,8 @@ AppendedValue append_value_with_care(char* out, std::string_view stored) {
   return {out + value.size(), replaced};
 }
 
-AppendedValue append_converted_value(char* out, std::string_view stored,
-                                     const Conversion& conversion) {
+AppendedValue append_converted_value_with_care(char* out, std::string_view stored,
+                                               const Conversion& conversion) {
   const ConvertedValue converted =
       convert_value(conversion, stored.substr(0, stored.find('\0')), out);
   // CR and LF are ASCII, which every conversion keeps as it is.

@@ -37,36 +37,43 @@ inline std::uint32_t low_byte_marks(std::uint32_t word) {
   return (word - 14 * kEachByte32) & ~word & (0x80 * kEachByte32);
 }
 
-// Copies one word's bytes and marks those below 14.
-template <typename Word>
-Word copy_word(const char* from, char* to) {
+// Marks the bytes below 14 of one word, and copies the word when copy.
+template <typename Word, bool copy>
+Word scan_word(const char* from, char* to) {
   Word word;
   std::memcpy(&word, from, sizeof word);
-  std::memcpy(to, &word, sizeof word);
+  if constexpr (copy) std::memcpy(to, &word, sizeof word);
   return low_byte_marks(word);
 }
 
-// Copies size bytes and tells whether any is below 14. Eight bytes at a time, the last
-// eight overlapping those before when size is no multiple of eight; four at a time
-// below eight bytes in the same way, and one at a time below four.
-inline bool copy_and_find_low_bytes(const char* from, char* to, std::size_t size) {
+// Tells whether any of size bytes is below 14, and copies them to to when copy. Eight
+// bytes at a time, the last eight overlapping those before when size is no multiple
+// of eight; four at a time below eight bytes in the same way, and one at a time below
+// four.
+template <bool copy>
+bool scan_for_low_bytes(const char* from, char* to, std::size_t size) {
   if (size >= 8) {
     std::uint64_t marks = 0;
     for (std::size_t i = 0; i + 8 < size; i += 8) {
-      marks |= copy_word<std::uint64_t>(from + i, to + i);
+      marks |= scan_word<std::uint64_t, copy>(from + i, to + i);
     }
-    return (marks | copy_word<std::uint64_t>(from + size - 8, to + size - 8)) != 0;
+    return (marks | scan_word<std::uint64_t, copy>(from + size - 8, to + size - 8)) != 0;
   }
   if (size >= 4) {
-    return (copy_word<std::uint32_t>(from, to) |
-            copy_word<std::uint32_t>(from + size - 4, to + size - 4)) != 0;
+    return (scan_word<std::uint32_t, copy>(from, to) |
+            scan_word<std::uint32_t, copy>(from + size - 4, to + size - 4)) != 0;
   }
   bool low = false;
   for (std::size_t i = 0; i < size; ++i) {
-    to[i] = from[i];
+    if constexpr (copy) to[i] = from[i];
     low = low || static_cast<unsigned char>(from[i]) < 14;
   }
   return low;
+}
+
+// Copies size bytes and tells whether any is below 14.
+inline bool copy_and_find_low_bytes(const char* from, char* to, std::size_t size) {
+  return scan_for_low_bytes<true>(from, to, size);
 }
 
 struct AppendedValue {
@@ -100,11 +107,21 @@ struct ValueRules {
   bool check = false;
 };
 
+// append_converted_value for a value that holds a byte below 14.
+AppendedValue append_converted_value_with_care(char* out, std::string_view stored,
+                                               const Conversion& conversion);
+
 // As append_value, the value converted by conversion, in room reserved for
 // kMaxBytesPerByte bytes of each stored byte; it stops at a byte that cannot be
 // converted.
-AppendedValue append_converted_value(char* out, std::string_view stored,
-                                     const Conversion& conversion);
+inline AppendedValue append_converted_value(char* out, std::string_view stored,
+                                            const Conversion& conversion) {
+  if (scan_for_low_bytes<false>(stored.data(), out, stored.size())) {
+    return append_converted_value_with_care(out, stored, conversion);
+  }
+  const ConvertedValue converted = convert_value(conversion, stored, out);
+  return {converted.end, false, converted.unconvertible_at};
+}
 
 inline AppendedValue append_value(char* out, std::string_view stored, const ValueRules& rules) {
   return rules.conversion == nullptr ? append_value(out, stored)
