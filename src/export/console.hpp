@@ -86,7 +86,7 @@ void report_unconvertible(unsigned char byte, std::string_view from, std::string
 void report_no_code_page_mark();
 // "Nieznany znacznik strony kodowej 0x<NN> w <table>: podaj --from-code"
 void report_unknown_code_page_mark(std::string_view table_name, unsigned char mark);
-// "Tabele w roznych stronach kodowych (<table>: <page>, <table>: <page>): podaj
+// "Tabele w roznych kodach (<table>: <page>, <table>: <page>): podaj
 // --from-code"
 void report_code_pages_differ(std::string_view first_table, std::string_view first_page,
                               std::string_view second_table, std::string_view second_page);

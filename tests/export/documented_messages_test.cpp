@@ -137,6 +137,119 @@ const std::map<std::string, Scenario>& scenarios() {
         {{"<field>", "JM"}, {"<where>", "w pozycji 2"}},
         "\r\n",
         0}},
+      {"Uzycie: invoice-export [OPCJE] PLIK", {nullptr, {"-h"}, {}}},
+      {"Nieznana opcja <argument> (plik o tej nazwie: <path>)",
+       {nullptr, {"-h"}, {{"<argument>", "-h"}, {"<path>", "./-h"}}}},
+      {"Brak wartosci opcji <option>", {nullptr, {"--to-code"}, {{"<option>", "--to-code"}}}},
+      {"Opcja <option> nie przyjmuje wartosci",
+       {nullptr, {"--strict=1", "faktura.txt"}, {{"<option>", "--strict"}}}},
+      {"Niepoprawna wartosc <option>=<value>; dozwolone: <codes>",
+       {nullptr,
+        {"--to-code=x", "faktura.txt"},
+        {{"<option>", "--to-code"},
+         {"<value>", "x"},
+         {"<codes>", "cp852, mazovia, cp1250, cp437, cp850, cp1252, utf-8"}}}},
+      {"Brak znacznika strony kodowej w tabelach: podaj --from-code",
+       {nullptr, {"--to-code=utf-8", "faktura.txt"}, {}}},
+      {"Nieznany znacznik strony kodowej 0x<byte> w <table>: podaj --from-code",
+       {[](InvoiceTables& t, const std::filesystem::path& f) {
+          t.positions.language_driver = 0x4D;
+          fixture::write_file(f / "dpozycja.dbf", fixture::table_bytes(t.positions));
+        },
+        {"--to-code=utf-8", "faktura.txt"},
+        {{"<byte>", "4D"}, {"<table>", "dpozycja.dbf"}}}},
+      {"Tabele w roznych kodach (<table>: <code>, <other>: <page>): podaj --from-code",
+       {[](InvoiceTables& t, const std::filesystem::path& f) {
+          t.invoice.language_driver = 0x64;
+          t.goods.language_driver = 0xC8;
+          fixture::write_tables(f, t);
+        },
+        {"--to-code=utf-8", "faktura.txt"},
+        {{"<table>", "dfaktura.dbf"},
+         {"<code>", "cp852"},
+         {"<other>", "dtowar.dbf"},
+         {"<page>", "cp1250"}}}},
+      {"Znak 0x<byte> (<code>) w polu <field> <where> nie do zapisania w <target>",
+       {[](InvoiceTables& t, const std::filesystem::path& f) {
+          fixture::set_value(t.goods, "JM", "\xb0", 1);
+          fixture::write_file(f / "dtowar.dbf", fixture::table_bytes(t.goods));
+        },
+        {"--from-code=cp852", "--to-code=cp1250", "faktura.txt"},
+        {{"<byte>", "B0"},
+         {"<code>", "cp852"},
+         {"<field>", "JM"},
+         {"<where>", "w pozycji 2"},
+         {"<target>", "cp1250"}}}},
+      {"Tryb --strict: ostrzezenia (<n>), plik <path> bez zmian",
+       {[](InvoiceTables& t, const std::filesystem::path& f) {
+          fixture::set_value(t.invoice, "SPOS_ZAPL", "X");
+          fixture::write_file(f / "dfaktura.dbf", fixture::table_bytes(t.invoice));
+        },
+        {"--strict", "faktura.txt"},
+        {{"<n>", "1"}, {"<path>", "faktura.txt"}}}},
+      {"Liczba rekordow dtowar.dbf (<n>) inna niz dpozycja.dbf (<m>)",
+       {[](InvoiceTables& t, const std::filesystem::path& f) {
+          t.goods.records.push_back(t.goods.records.front());
+          fixture::write_file(f / "dtowar.dbf", fixture::table_bytes(t.goods));
+        },
+        {"--warnings", "faktura.txt"},
+        {{"<n>", "4"}, {"<m>", "3"}},
+        "\r\n",
+        0}},
+      {"Nieznany sposob zaplaty \"<text>\": Platnosc= pusta",
+       {[](InvoiceTables& t, const std::filesystem::path& f) {
+          fixture::set_value(t.invoice, "SPOS_ZAPL", "X");
+          fixture::write_file(f / "dfaktura.dbf", fixture::table_bytes(t.invoice));
+        },
+        {"--warnings", "faktura.txt"},
+        {{"<text>", "X"}},
+        "\r\n",
+        0}},
+      {"Sposob zaplaty \"<letter>\" mala litera: Platnosc= pusta (<upper> to <word>)",
+       {[](InvoiceTables& t, const std::filesystem::path& f) {
+          fixture::set_value(t.invoice, "SPOS_ZAPL", "gotowka");
+          fixture::write_file(f / "dfaktura.dbf", fixture::table_bytes(t.invoice));
+        },
+        {"--warnings", "faktura.txt"},
+        {{"<letter>", "g"}, {"<upper>", "G"}, {"<word>", "gotowka"}},
+        "\r\n",
+        0}},
+      {"Niepoprawna data <field>: \"<written>\"",
+       {[](InvoiceTables& t, const std::filesystem::path& f) {
+          fixture::set_value(t.invoice, "DAT_S", "2026-1-1");
+          fixture::write_file(f / "dfaktura.dbf", fixture::table_bytes(t.invoice));
+        },
+        {"--warnings", "faktura.txt"},
+        {{"<field>", "DAT_S"}, {"<written>", "26.-1.-1"}},
+        "\r\n",
+        0}},
+      {"Pole <field> <where> to nie liczba: \"<text>\" (odczytano <number>)",
+       {[](InvoiceTables& t, const std::filesystem::path& f) {
+          fixture::set_value(t.positions, "WART_ZL", "12x", 2);
+          fixture::write_file(f / "dpozycja.dbf", fixture::table_bytes(t.positions));
+        },
+        {"--warnings", "faktura.txt"},
+        {{"<field>", "WART_ZL"}, {"<where>", "w pozycji 3"}, {"<text>", "12x"}, {"<number>", "12"}},
+        "\r\n",
+        0}},
+      {"Usuniety rekord <table> wyeksportowany <where>",
+       {[](InvoiceTables& t, const std::filesystem::path& f) {
+          t.positions.deleted = {true};
+          fixture::write_file(f / "dpozycja.dbf", fixture::table_bytes(t.positions));
+        },
+        {"--warnings", "faktura.txt"},
+        {{"<table>", "dpozycja.dbf"}, {"<where>", "w pozycji 1"}},
+        "\r\n",
+        0}},
+      {"Faktura bez pozycji",
+       {[](InvoiceTables& t, const std::filesystem::path& f) {
+          t.positions.record_count = 0;
+          fixture::write_file(f / "dpozycja.dbf", fixture::table_bytes(t.positions));
+        },
+        {"--warnings", "faktura.txt"},
+        {},
+        "\r\n",
+        0}},
   };
   return kScenarios;
 }

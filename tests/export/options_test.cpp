@@ -369,7 +369,7 @@ TEST(Options, ConversionFailures) {
          t.goods.language_driver = 0xC8;
        },
        {"--to-code=utf-8"},
-       "Tabele w roznych stronach kodowych (dfaktura.dbf: cp852, dtowar.dbf: cp1250): podaj "
+       "Tabele w roznych kodach (dfaktura.dbf: cp852, dtowar.dbf: cp1250): podaj "
        "--from-code\r\n"},
       {"a mark this program does not know",
        [](InvoiceTables& t) { t.positions.language_driver = 0x4D; },
