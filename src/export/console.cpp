@@ -243,8 +243,8 @@ void report_unknown_code_page_mark(std::string_view table_name, unsigned char ma
 
 void report_code_pages_differ(std::string_view first_table, std::string_view first_page,
                               std::string_view second_table, std::string_view second_page) {
-  put_line(Stream::err, {"Tabele w roznych kodach (", first_table, ": ", first_page,
-                         ", ", second_table, ": ", second_page, "): podaj --from-code"});
+  put_line(Stream::err, {"Tabele w roznych kodach (", first_table, ": ", first_page, ", ",
+                         second_table, ": ", second_page, "): podaj --from-code"});
 }
 
 void report_strict(std::string_view output_path, std::size_t warnings) {

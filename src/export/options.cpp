@@ -47,8 +47,9 @@ const KnownOption* known_option(std::string_view name) {
 // How to name a file whose name looks like an option: "./-h", or on Windows "\h" for
 // "/h", a file in the root folder.
 std::string path_for_file_named(std::string_view argument) {
-  if (argument.starts_with('/')) return "\\" + std::string(argument.substr(1));
-  return "./" + std::string(argument);
+  std::string path = argument.starts_with('/') ? "\\" : "./";
+  path += argument.starts_with('/') ? argument.substr(1) : argument;
+  return path;
 }
 
 // An argument the command line takes for an option, or refuses as one.
