@@ -68,16 +68,8 @@ bool write_header_section(InvoiceOutput& output, const ValueRules& rules,
     if (field.offset < 0) warn_missing_field(name, kInvoiceTableName);
     return table::field_string(record, field, table::MAX_FIELD_TEXT);
   };
-  // A value, with a warning when a line break in it had to become a space; false when
-  // it cannot be converted.
   const auto append_text = [&](std::string_view name, std::string_view value) {
-    const AppendedValue appended = append_value(out, value, rules);
-    if (appended.line_break_replaced) warn_line_break(name, kHeader);
-    out = appended.end;
-    if (appended.unconvertible_at == kAllConverted) return true;
-    report_unconvertible(static_cast<unsigned char>(value[appended.unconvertible_at]),
-                         code_page_name(rules.from), code_page_name(rules.to), name, kHeader);
-    return false;
+    return append_table_value(out, value, rules, name, kHeader);
   };
   // Bytes 2 to 7 of the date's text, read as if the text were filled out with spaces
   // to eight bytes, so that a blank, short or missing date shows spaces rather than

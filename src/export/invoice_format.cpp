@@ -1,6 +1,8 @@
 // The invoice text file's rules for what goes into a line.
 #include "export/invoice_format.hpp"
 
+#include "export/console.hpp"
+
 namespace invoice_export {
 
 AppendedValue append_value_with_care(char* out, std::string_view stored) {
@@ -29,6 +31,15 @@ AppendedValue append_converted_value_with_care(char* out, std::string_view store
     }
   }
   return {converted.end, replaced, converted.unconvertible_at};
+}
+
+bool report_value(const AppendedValue& appended, std::string_view stored, const ValueRules& rules,
+                  std::string_view field_name, std::uint64_t position) {
+  if (appended.line_break_replaced) warn_line_break(field_name, position);
+  if (appended.unconvertible_at == kAllConverted) return true;
+  report_unconvertible(static_cast<unsigned char>(stored[appended.unconvertible_at]),
+                       code_page_name(rules.from), code_page_name(rules.to), field_name, position);
+  return false;
 }
 
 }  // namespace invoice_export

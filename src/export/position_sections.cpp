@@ -53,18 +53,10 @@ bool write_position_section(InvoiceOutput& output, const ValueRules& rules, std:
                             const PositionFields& fields, table::RecordChunk position,
                             table::RecordChunk goods) {
   char* out = reserve(output, kMaxSectionLength);
-  // A text value, with a warning when a line break in it had to become a space; false
-  // when it cannot be converted.
   const auto append_text = [&](std::span<const char> record, table::FieldLocation field,
                                std::string_view field_name) {
-    const std::string_view stored = table::field_bytes(record, field, table::MAX_FIELD_TEXT);
-    const AppendedValue appended = append_value(out, stored, rules);
-    if (appended.line_break_replaced) warn_line_break(field_name, number);
-    out = appended.end;
-    if (appended.unconvertible_at == kAllConverted) return true;
-    report_unconvertible(static_cast<unsigned char>(stored[appended.unconvertible_at]),
-                         code_page_name(rules.from), code_page_name(rules.to), field_name, number);
-    return false;
+    return append_table_value(out, table::field_bytes(record, field, table::MAX_FIELD_TEXT), rules,
+                              field_name, number);
   };
   // A number field that holds more than a number is read as far as the number goes.
   const auto check_number = [&](std::span<const char> record, table::FieldLocation field,
