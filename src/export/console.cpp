@@ -99,6 +99,12 @@ std::string decimal(std::uint64_t number) {
   return {digits, static_cast<std::size_t>(end - digits)};
 }
 
+// A byte as 0x and two hexadecimal digits.
+std::string hex(unsigned char byte) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  return {'0', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
+}
+
 // Where in the invoice a value is: "w naglowku", or "w pozycji <n>".
 std::string where(std::uint64_t position) {
   return position == 0 ? "w naglowku" : "w pozycji " + decimal(position);
@@ -213,18 +219,8 @@ void forget_warnings() { warning_count = 0; }
 
 void report_unconvertible(unsigned char byte, std::string_view from, std::string_view to,
                           std::string_view field_name, std::uint64_t position) {
-  constexpr std::string_view kHex = "0123456789ABCDEF";
-  const char digits[] = {'0', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-  put_line(Stream::err, {"Znak ",
-                         {digits, sizeof digits},
-                         " (",
-                         from,
-                         ") w polu ",
-                         field_name,
-                         " ",
-                         where(position),
-                         " nie do zapisania w ",
-                         to});
+  put_line(Stream::err, {"Znak ", hex(byte), " (", from, ") w polu ", field_name, " ",
+                         where(position), " nie do zapisania w ", to});
 }
 
 void report_no_code_page_mark() {
@@ -232,12 +228,7 @@ void report_no_code_page_mark() {
 }
 
 void report_unknown_code_page_mark(std::string_view table_name, unsigned char mark) {
-  constexpr std::string_view kHex = "0123456789ABCDEF";
-  const char digits[] = {'0', 'x', kHex[mark >> 4], kHex[mark & 0xF]};
-  put_line(Stream::err, {"Nieznany znacznik strony kodowej ",
-                         {digits, sizeof digits},
-                         " w ",
-                         table_name,
+  put_line(Stream::err, {"Nieznany znacznik strony kodowej ", hex(mark), " w ", table_name,
                          ": podaj --from-code"});
 }
 

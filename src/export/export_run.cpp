@@ -1,7 +1,6 @@
 // One run of the program: from the command line to the exit status.
 #include "export/export_run.hpp"
 
-#include <array>
 #include <cstdint>
 #include <new>
 #include <optional>
