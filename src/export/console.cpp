@@ -1,6 +1,7 @@
-// The program's console messages. Like the invoice file, every message line ends with
-// CR LF; names and the system's words go to each stream as platform::console_text
-// gives them. --help and --version end their lines as the system's own text does.
+// The program's console messages. Lines on standard output end with CR LF, as the
+// invoice file's do and as scripts know them; lines on standard error, --help and
+// --version end as the system's own text does. Names and the system's words go to
+// each stream as platform::console_text gives them.
 #include "export/console.hpp"
 
 #include <algorithm>
@@ -15,14 +16,19 @@ namespace {
 
 using platform::Stream;
 
-constexpr std::string_view kLineEnd = "\r\n";
+// The line end of standard output.
+constexpr std::string_view kOutputLineEnd = "\r\n";
+
+std::string_view line_end(Stream stream) {
+  return stream == Stream::out ? kOutputLineEnd : platform::text_line_end();
+}
 
 // A message goes out in one write, so that lines of concurrent runs sharing a log
 // never interleave within a line.
 void put_line(Stream stream, std::initializer_list<std::string_view> parts) {
   std::string line;
   for (const std::string_view part : parts) line += part;
-  line += kLineEnd;
+  line += line_end(stream);
   platform::write_console(stream, line);
 }
 
@@ -67,13 +73,15 @@ std::string reason(Stream stream, const platform::Error& error) {
   return platform::console_text(stream, platform::system_words(error.code));
 }
 
-// Warnings given in this run, for --strict.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one run's count
+// Warnings given in this run, for --strict, and whether they reach standard error.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): one run's settings
 std::size_t warning_count = 0;
+bool warnings_shown = true;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 void warn(std::initializer_list<std::string_view> parts) {
   ++warning_count;
-  put_line(Stream::err, parts);
+  if (warnings_shown) put_line(Stream::err, parts);
 }
 
 // Bytes of a table shown in a message: printable ASCII as it is, anything else (a
@@ -99,10 +107,21 @@ std::string decimal(std::uint64_t number) {
   return {digits, static_cast<std::size_t>(end - digits)};
 }
 
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+
 // A byte as 0x and two hexadecimal digits.
 std::string hex(unsigned char byte) {
-  constexpr std::string_view kDigits = "0123456789ABCDEF";
-  return {'0', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
+  return {'0', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+}
+
+// A character's code point as Unicode writes it: U+ and at least four hexadecimal
+// digits.
+std::string unicode_name(char32_t code_point) {
+  std::string digits;
+  for (char32_t rest = code_point; rest != 0 || digits.size() < 4; rest >>= 4) {
+    digits.insert(digits.begin(), kHexDigits[rest & 0xF]);
+  }
+  return "U+" + digits;
 }
 
 // Where in the invoice a value is: "w naglowku", or "w pozycji <n>".
@@ -116,13 +135,36 @@ void report_missing_argument() {
   platform::write_console(Stream::out,
                           "Brak parametru - nazwa pliku wyj\x9e"
                           "ciowego");
-  put_line(Stream::err, {"Brak parametru: nazwa pliku wyjsciowego (invoice-export --help)"});
+  // The line above has no end: on a terminal the next would run on from it.
+  const std::string_view own_line =
+      platform::output_and_error_share_terminal() ? platform::text_line_end() : "";
+  put_line(Stream::err,
+           {own_line, "Brak parametru: nazwa pliku wyjsciowego (invoice-export --help)"});
 }
 
 void report_cannot_open(std::string_view file_name, const platform::Error& error) {
   put_line(Stream::out, {"Niemozliwe otwarcie ", platform::console_text(Stream::out, file_name)});
   put_line(Stream::err, {"Niemozliwe otwarcie ", platform::console_text(Stream::err, file_name),
                          ": ", reason(Stream::err, error)});
+}
+
+void report_cannot_open_table(std::string_view table_name, std::string_view folder,
+                              const platform::Error& error, std::chrono::seconds waited) {
+  std::string why = reason(Stream::err, error);
+  if (error.problem == platform::Problem::no_such_file && !folder.empty()) {
+    why += " w folderze " + platform::console_text(Stream::err, folder);
+  }
+  if (waited.count() != 0) {
+    why += " (czekano " + decimal(static_cast<std::uint64_t>(waited.count())) + " s)";
+  }
+  put_line(Stream::out, {"Niemozliwe otwarcie ", table_name});
+  put_line(Stream::err, {"Niemozliwe otwarcie ", table_name, ": ", why});
+}
+
+void report_not_a_folder(std::string_view path) {
+  put_line(Stream::out, {"Niemozliwe otwarcie ", platform::console_text(Stream::out, path)});
+  put_line(Stream::err, {"Niemozliwe otwarcie ", platform::console_text(Stream::err, path),
+                         ": to nie jest folder"});
 }
 
 void report_ambiguous_table(std::string_view table_name, std::span<const std::string> matches) {
@@ -149,11 +191,12 @@ void report_failure(std::string_view problem, std::string_view file_name,
 void report_out_of_memory(std::string_view output_path) {
   constexpr std::string_view kProblem = "Brak pamieci na fakture ";
   std::array<char, 1024> line{};
+  const std::string_view end_of_line = line_end(Stream::err);
   const std::size_t path_length =
-      std::min(output_path.size(), line.size() - kProblem.size() - kLineEnd.size());
+      std::min(output_path.size(), line.size() - kProblem.size() - end_of_line.size());
   char* end = std::copy(kProblem.begin(), kProblem.end(), line.data());
   end = std::copy_n(output_path.begin(), path_length, end);
-  end = std::copy(kLineEnd.begin(), kLineEnd.end(), end);
+  end = std::copy(end_of_line.begin(), end_of_line.end(), end);
   platform::write_console(Stream::err, {line.data(), static_cast<std::size_t>(end - line.data())});
 }
 
@@ -215,16 +258,48 @@ void warn_not_a_number(std::string_view field_name, std::uint64_t position, std:
 
 std::size_t warnings_given() { return warning_count; }
 
-void forget_warnings() { warning_count = 0; }
-
-void report_unconvertible(unsigned char byte, std::string_view from, std::string_view to,
-                          std::string_view field_name, std::uint64_t position) {
-  put_line(Stream::err, {"Znak ", hex(byte), " (", from, ") w polu ", field_name, " ",
-                         where(position), " nie do zapisania w ", to});
+void forget_warnings() {
+  warning_count = 0;
+  warnings_shown = true;
 }
 
-void report_no_code_page_mark() {
-  put_line(Stream::err, {"Brak znacznika strony kodowej w tabelach: podaj --from-code"});
+void show_warnings(bool shown) { warnings_shown = shown; }
+
+void warn_ignored_arguments(std::span<const char* const> arguments) {
+  if (!warnings_shown) return;
+  std::string ignored;
+  for (const char* argument : arguments) {
+    ignored += ignored.empty() ? "" : " ";
+    ignored += argument;
+  }
+  put_line(Stream::err,
+           {"Pominieto argumenty po nazwie pliku: ", platform::console_text(Stream::err, ignored)});
+}
+
+void report_unconvertible(unsigned char byte, std::string_view from, std::string_view to,
+                          std::string_view field_name, std::uint64_t position,
+                          std::string_view letter, char32_t code_point) {
+  const std::string why = letter.empty() ? "w " + std::string(from) + " ten bajt nie jest znakiem"
+                                         : std::string(to) + " nie ma znaku " +
+                                               platform::console_text(Stream::err, letter) + " (" +
+                                               unicode_name(code_point) + ")";
+  put_line(Stream::err, {"Znak ", hex(byte), " (", from, ") w polu ", field_name, " ",
+                         where(position), " nie do zapisania w ", to, ": ", why});
+}
+
+void report_no_code_page_mark(std::size_t non_ascii, std::span<const PolishLetters> letters) {
+  std::string hint;
+  if (non_ascii == 0) {
+    hint = "teksty tabel sa w ASCII: kazdy kod da ten sam plik";
+  } else {
+    hint = "polskie litery w tekstach:";
+    for (const PolishLetters& page : letters) {
+      hint += hint.ends_with(':') ? " " : ", ";
+      hint += std::string(page.code_page) + " " + decimal(page.count) + " z " + decimal(non_ascii);
+    }
+  }
+  put_line(Stream::err,
+           {"Brak znacznika strony kodowej w tabelach: podaj --from-code (", hint, ")"});
 }
 
 void report_unknown_code_page_mark(std::string_view table_name, unsigned char mark) {
@@ -245,9 +320,16 @@ void report_strict(std::string_view output_path, std::size_t warnings) {
 
 constexpr std::string_view kUsageLine = "Uzycie: invoice-export [OPCJE] PLIK";
 
-void report_unknown_option(std::string_view argument, std::string_view path) {
+void report_unknown_option(std::string_view argument, std::string_view suggestion,
+                           std::string_view path) {
   put_line(Stream::err, {kUsageLine});
-  put_line(Stream::err, {"Nieznana opcja ", platform::console_text(Stream::err, argument),
+  const std::string shown_argument = platform::console_text(Stream::err, argument);
+  if (!suggestion.empty()) {
+    put_line(Stream::err, {"Nieznana opcja ", shown_argument, " (czy chodzi o ",
+                           platform::console_text(Stream::err, suggestion), "?)"});
+    return;
+  }
+  put_line(Stream::err, {"Nieznana opcja ", shown_argument,
                          " (plik o tej nazwie: ", platform::console_text(Stream::err, path), ")"});
 }
 
@@ -278,9 +360,10 @@ void print_usage() {
        "  --to-code=KOD     PLIK w kodzie KOD: cp852, mazovia, cp1250, cp437, cp850,",
        "                    cp1252 albo utf-8",
        "  --from-code=KOD   kod tabel (bez tej opcji: ze znacznika w tabelach)",
-       "  --warnings        ostrzezenia o tym, co w tabelach wyglada na blad",
-       "  --strict          ostrzezenia, a kazde konczy eksport kodem 1 bez zmiany PLIKU",
-       "  --no-clobber      istniejacy PLIK nie jest zastepowany", "  --help            ten opis",
+       "  --warnings        ostrzezenia o tym, co w tabelach wyglada na blad (jak bez",
+       "                    opcji)", "  --no-warnings     bez ostrzezen",
+       "  --strict          kazde ostrzezenie konczy eksport kodem 1 bez zmiany PLIKU",
+       "  --no-clobber      istniejacy PLIK nie jest zastepowany", "  --help, -h        ten opis",
        "  --version         wersja programu", "  --                koniec opcji",
        "Plik o nazwie zaczynajacej sie od -: ./-nazwa albo -- -nazwa"});
 }

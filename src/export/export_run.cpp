@@ -1,6 +1,8 @@
 // One run of the program: from the command line to the exit status.
 #include "export/export_run.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -56,6 +58,54 @@ bool open_table_to_read(const Run& run, InputTable& input, const char* name,
   return true;
 }
 
+// For tables that name no code page: how many bytes of their texts lie beyond ASCII,
+// and how many of those each code page of Polish letters reads as one, so that the
+// message can say which code page fits (cp852, Mazovia and cp1250 disagree on most).
+void report_no_mark_with_letters(const Run& run) {
+  constexpr std::string_view kPolishLetters = "ąćęłńóśźżĄĆĘŁŃÓŚŹŻ";  // as UTF-8
+  constexpr std::array kPages = {CodePage::cp852, CodePage::mazovia, CodePage::cp1250};
+  std::array<std::array<bool, 256>, kPages.size()> is_letter{};
+  for (std::size_t page = 0; page < kPages.size(); ++page) {
+    const std::optional<Conversion> into_utf8 = make_conversion(kPages[page], CodePage::utf8);
+    for (std::size_t byte = 0x80; byte < 256 && into_utf8; ++byte) {
+      const TargetBytes& letter = into_utf8->of_byte[byte];
+      is_letter[page][byte] =
+          letter.count != 0 &&
+          kPolishLetters.find({letter.bytes.data(), letter.count}) != std::string_view::npos;
+    }
+  }
+  std::size_t non_ascii = 0;
+  std::array<std::size_t, kPages.size()> letters{};
+  for (const char* name : kTableNames) {
+    InputTable input;
+    if (!open_input_table(input, name, run.tables)) return;
+    const std::span<const table::FieldDescriptor> fields = table::table_fields(input.file);
+    while (table::read_record_chunk(input.file, input.chunk)) {
+      std::size_t offset = 1;  // after the deletion flag
+      for (const table::FieldDescriptor& field : fields) {
+        // Character fields alone: other types may hold any byte.
+        const std::size_t end = std::min(offset + field.width, input.chunk.size());
+        for (std::size_t at = offset; field.type == 'C' && at < end; ++at) {
+          const auto byte = static_cast<unsigned char>(input.chunk[at]);
+          non_ascii += byte >= 0x80 ? 1 : 0;
+          for (std::size_t page = 0; page < kPages.size(); ++page) {
+            letters[page] += is_letter[page][byte] ? 1 : 0;
+          }
+        }
+        offset += field.width;
+      }
+    }
+  }
+  std::array<PolishLetters, kPages.size()> counts{};
+  for (std::size_t page = 0; page < kPages.size(); ++page) {
+    counts[page] = {code_page_name(kPages[page]), letters[page]};
+  }
+  std::stable_sort(
+      counts.begin(), counts.end(),
+      [](const PolishLetters& a, const PolishLetters& b) { return a.count > b.count; });
+  report_no_code_page_mark(non_ascii, counts);
+}
+
 // The tables' code page, for --to-code without --from-code: what the tables' headers
 // name, each table that names one agreeing. Nothing, with a message, when none names
 // one or they disagree.
@@ -79,7 +129,7 @@ std::optional<CodePage> tables_code_page(const Run& run) {
     found = page;
     found_in = name;
   }
-  if (!found) report_no_code_page_mark();
+  if (!found) report_no_mark_with_letters(run);
   return found;
 }
 
@@ -137,6 +187,10 @@ bool tables_folder_is_there(const Run& run) {
   platform::Entry folder;
   platform::Error error = platform::look_at_path(run.options.tables, folder);
   if (!error && folder.kind == platform::EntryKind::folder) return true;
+  if (!error && folder.kind != platform::EntryKind::none) {
+    report_not_a_folder(run.options.tables);
+    return false;
+  }
   if (!error) error = {platform::Problem::no_such_folder, 0};
   report_cannot_open(run.options.tables, error);
   return false;
@@ -213,7 +267,9 @@ int export_run(int argc, const char* const* argv) {
   }
   const Options& options = command_line.options;
   Run run{options, options.tables == nullptr ? std::string_view{} : options.tables, {}, {}};
-  run.rules.check = options.warnings;
+  // Warnings are shown unless --no-warnings; --strict needs the checks all the same.
+  run.rules.check = options.warnings || options.strict;
+  show_warnings(options.warnings);
   try {
     return export_invoice(run);
   } catch (const std::bad_alloc&) {

@@ -1,5 +1,6 @@
 // The process on POSIX systems.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,14 @@ void write_console(Stream stream, std::string_view bytes) {
 std::string console_text(Stream /*stream*/, std::string_view text) { return std::string(text); }
 
 std::string_view text_line_end() { return "\n"; }
+
+bool output_and_error_share_terminal() {
+  struct stat output {};
+  struct stat error {};
+  return isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1 &&
+         fstat(STDOUT_FILENO, &output) == 0 && fstat(STDERR_FILENO, &error) == 0 &&
+         output.st_rdev == error.st_rdev;
+}
 
 Arguments command_line(int argc, char** argv) {
   Arguments arguments;

@@ -160,7 +160,8 @@ TEST(InvoiceOutput, WritesInPlaceWhereNothingCanBeReplaced) {
   const fixture::RunResult refused =
       fixture::run_invoice_export(folder.path, {"wspolny/nowa.txt"}, {.unprivileged = true});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "Niemozliwe otwarcie wspolny/nowa.txt: brak uprawnien\r\n");
+  EXPECT_EQ(refused.err,
+            fixture::error_lines("Niemozliwe otwarcie wspolny/nowa.txt: brak uprawnien\n"));
   EXPECT_EQ(fixture::entry_names(shared), std::vector<std::string>{"faktura.txt"});
   fs::permissions(shared, fs::perms::all);
 }
@@ -289,7 +290,7 @@ TEST(InvoiceOutput, ClosedPipeIsAWriteFailure) {
   const fixture::RunResult run =
       fixture::run_invoice_export(folder.path, {"/dev/stdout"}, {.stdout_to_closed_pipe = true});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Blad zapisu /dev/stdout: odbiorca zamknal potok\r\n");
+  EXPECT_EQ(run.err, fixture::error_lines("Blad zapisu /dev/stdout: odbiorca zamknal potok\n"));
 }
 
 // Started with its standard streams closed, the program must not let the invoice
@@ -301,7 +302,7 @@ TEST(InvoiceOutput, ClosedStandardStreamsAreNotTakenByFiles) {
   InvoiceTables tables = fixture::sample_invoice();
   fixture::set_value(tables.positions, "ILOSC", "0");  // a warning on standard error
   const fixture::Export expected = fixture::export_tables(tables);
-  ASSERT_EQ(expected.run.err, "Zerowa ilosc w pozycji 1\r\n");
+  ASSERT_EQ(expected.run.err, fixture::error_lines("Zerowa ilosc w pozycji 1\n"));
 
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, tables);
@@ -335,7 +336,8 @@ TEST(InvoiceOutput, FullDiskKeepsTheEarlierInvoice) {
   fixture::write_file(disk.path / "faktura.txt", kEarlierInvoice);
   const fixture::RunResult run = fixture::run_invoice_export(folder.path, {"disk/faktura.txt"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.err.ends_with("Blad zapisu disk/faktura.txt: brak miejsca na dysku\r\n"))
+  EXPECT_TRUE(run.err.ends_with(
+      fixture::error_lines("Blad zapisu disk/faktura.txt: brak miejsca na dysku\n")))
       << run.err;
   EXPECT_EQ(fixture::read_file(disk.path / "faktura.txt"), kEarlierInvoice);
   EXPECT_EQ(fixture::entry_names(disk.path), std::vector<std::string>{"faktura.txt"});
@@ -647,7 +649,8 @@ TEST(InvoiceOutput, FileTheUserMayNotWriteIsRefused) {
     if (c.unprivileged) {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, "Niemozliwe otwarcie " + output.string() + "\r\n");
-      EXPECT_EQ(run.err, "Niemozliwe otwarcie " + output.string() + ": brak uprawnien\r\n");
+      EXPECT_EQ(run.err, fixture::error_lines("Niemozliwe otwarcie " + output.string() +
+                                              ": brak uprawnien\n"));
       EXPECT_EQ(fixture::read_file(output), kEarlierInvoice);
     } else {
       EXPECT_EQ(run.status, 0) << run.err;
