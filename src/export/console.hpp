@@ -113,7 +113,7 @@ void report_unconvertible(unsigned char byte, std::string_view from, std::string
 // How many of the tables' bytes beyond ASCII are Polish letters in a code page.
 struct PolishLetters {
   std::string_view code_page;
-  std::size_t count;
+  std::size_t count = 0;
 };
 
 // "Brak znacznika strony kodowej w tabelach: podaj --from-code (<hint>)": the hint

@@ -1,8 +1,6 @@
 // One run of the program: from the command line to the exit status.
 #include "export/export_run.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -15,6 +13,7 @@
 #include "export/invoice_format.hpp"
 #include "export/invoice_output.hpp"
 #include "export/options.hpp"
+#include "export/polish_letters.hpp"
 #include "export/position_sections.hpp"
 #include "table/field_access.hpp"
 #include "table/table_file.hpp"
@@ -58,54 +57,6 @@ bool open_table_to_read(const Run& run, InputTable& input, const char* name,
   return true;
 }
 
-// For tables that name no code page: how many bytes of their texts lie beyond ASCII,
-// and how many of those each code page of Polish letters reads as one, so that the
-// message can say which code page fits (cp852, Mazovia and cp1250 disagree on most).
-void report_no_mark_with_letters(const Run& run) {
-  constexpr std::string_view kPolishLetters = "ąćęłńóśźżĄĆĘŁŃÓŚŹŻ";  // as UTF-8
-  constexpr std::array kPages = {CodePage::cp852, CodePage::mazovia, CodePage::cp1250};
-  std::array<std::array<bool, 256>, kPages.size()> is_letter{};
-  for (std::size_t page = 0; page < kPages.size(); ++page) {
-    const std::optional<Conversion> into_utf8 = make_conversion(kPages[page], CodePage::utf8);
-    for (std::size_t byte = 0x80; byte < 256 && into_utf8; ++byte) {
-      const TargetBytes& letter = into_utf8->of_byte[byte];
-      is_letter[page][byte] =
-          letter.count != 0 &&
-          kPolishLetters.find({letter.bytes.data(), letter.count}) != std::string_view::npos;
-    }
-  }
-  std::size_t non_ascii = 0;
-  std::array<std::size_t, kPages.size()> letters{};
-  for (const char* name : kTableNames) {
-    InputTable input;
-    if (!open_input_table(input, name, run.tables)) return;
-    const std::span<const table::FieldDescriptor> fields = table::table_fields(input.file);
-    while (table::read_record_chunk(input.file, input.chunk)) {
-      std::size_t offset = 1;  // after the deletion flag
-      for (const table::FieldDescriptor& field : fields) {
-        // Character fields alone: other types may hold any byte.
-        const std::size_t end = std::min(offset + field.width, input.chunk.size());
-        for (std::size_t at = offset; field.type == 'C' && at < end; ++at) {
-          const auto byte = static_cast<unsigned char>(input.chunk[at]);
-          non_ascii += byte >= 0x80 ? 1 : 0;
-          for (std::size_t page = 0; page < kPages.size(); ++page) {
-            letters[page] += is_letter[page][byte] ? 1 : 0;
-          }
-        }
-        offset += field.width;
-      }
-    }
-  }
-  std::array<PolishLetters, kPages.size()> counts{};
-  for (std::size_t page = 0; page < kPages.size(); ++page) {
-    counts[page] = {code_page_name(kPages[page]), letters[page]};
-  }
-  std::stable_sort(
-      counts.begin(), counts.end(),
-      [](const PolishLetters& a, const PolishLetters& b) { return a.count > b.count; });
-  report_no_code_page_mark(non_ascii, counts);
-}
-
 // The tables' code page, for --to-code without --from-code: what the tables' headers
 // name, each table that names one agreeing. Nothing, with a message, when none names
 // one or they disagree.
@@ -129,7 +80,12 @@ std::optional<CodePage> tables_code_page(const Run& run) {
     found = page;
     found_in = name;
   }
-  if (!found) report_no_mark_with_letters(run);
+  if (!found) {
+    // Which code page to name: what each reads in the tables' texts.
+    if (const std::optional<PolishLetterCount> letters = count_polish_letters(run.tables)) {
+      report_no_code_page_mark(letters->non_ascii, letters->pages);
+    }
+  }
   return found;
 }
 

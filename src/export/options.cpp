@@ -9,6 +9,7 @@
 
 #include "export/console.hpp"
 #include "platform/process.hpp"
+#include "table/field_access.hpp"
 
 namespace invoice_export {
 namespace {
@@ -54,7 +55,7 @@ const KnownOption* known_option(std::string_view name) {
   return nullptr;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool same_letter(char a, char b) { return table::same_name_ignoring_case({&a, 1}, {&b, 1}); }
 
 // How many letters must be inserted, deleted, replaced or swapped with their
 // neighbour to make one name the other, letter case aside.
@@ -67,11 +68,11 @@ std::size_t edit_distance(std::string_view from, std::string_view to) {
   for (std::size_t i = 1; i <= from.size(); ++i) {
     current[0] = i;
     for (std::size_t j = 1; j <= to.size(); ++j) {
-      const bool same = lower(from[i - 1]) == lower(to[j - 1]);
+      const bool same = same_letter(from[i - 1], to[j - 1]);
       current[j] =
           std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
-      if (i > 1 && j > 1 && lower(from[i - 1]) == lower(to[j - 2]) &&
-          lower(from[i - 2]) == lower(to[j - 1])) {
+      if (i > 1 && j > 1 && same_letter(from[i - 1], to[j - 2]) &&
+          same_letter(from[i - 2], to[j - 1])) {
         current[j] = std::min(current[j], before[j - 2] + 1);
       }
     }
@@ -84,8 +85,7 @@ std::size_t edit_distance(std::string_view from, std::string_view to) {
 // Whether prefix begins name, letter case aside.
 bool begins(std::string_view name, std::string_view prefix) {
   return prefix.size() <= name.size() &&
-         std::equal(prefix.begin(), prefix.end(), name.begin(),
-                    [](char a, char b) { return lower(a) == lower(b); });
+         table::same_name_ignoring_case(name.substr(0, prefix.size()), prefix);
 }
 
 // The option a mistyped one probably meant, with the value as typed ("--to-code=cp1250"
@@ -116,7 +116,7 @@ std::string option_meant(std::string_view argument) {
   return std::string(closest.front()->name) + std::string(value);
 }
 
-// How to name a file whose name looks like an option: "./-h", or on Windows "\\h" for
+// How to name a file whose name looks like an option: "./-h", or on Windows "\h" for
 // "/h", a file in the root folder.
 std::string path_for_file_named(std::string_view argument) {
   std::string path = argument.starts_with('/') ? "\\" : "./";
