@@ -330,7 +330,8 @@ struct SmallDisk {
 TEST(InvoiceOutput, FullDiskKeepsTheEarlierInvoice) {
   fixture::TempFolder folder;
   SmallDisk disk(folder.path / "disk");
-  if (!disk.mounted) GTEST_SKIP() << "mounting a 64 KiB tmpfs needs root; not tested";
+  if (!disk.mounted && !fixture::running_as_root()) SKIP_WITHOUT("root, to mount a 64 KiB tmpfs");
+  if (!disk.mounted) GTEST_SKIP() << "this machine allows no tmpfs mount; not tested";
   fixture::write_tables(folder.path, fixture::many_positions(2000));  // about 190 KB
   fixture::write_file(disk.path / "faktura.txt", kEarlierInvoice);
   const fixture::RunResult run = fixture::run_invoice_export(folder.path, {"disk/faktura.txt"});
@@ -527,7 +528,7 @@ TEST(InvoiceOutput, NewFileIsNeverOpenToOthersBeforeItHasTheOldMode) {
 // of the file's group keeps the group, root keeps both.
 TEST(InvoiceOutput, ReplacedFileKeepsOwnerAndGroupWhereTheUserMay) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "file owners are Unix";
-  if (!fixture::running_as_root()) GTEST_SKIP() << "runs as other users need root; not tested";
+  if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as other users");
   constexpr unsigned kShared = 2000;
   struct Case {
     const char* who;
@@ -582,7 +583,7 @@ std::string attribute_of(const fs::path& path, const char* name) {
 TEST(InvoiceOutput, ReplacedFileKeepsItsAccessListAndAttributes) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "POSIX access lists are Unix";
   if (std::system("command -v setfacl getfacl >/dev/null") != 0) {
-    GTEST_SKIP() << "setfacl and getfacl (package acl) are missing; not tested";
+    SKIP_WITHOUT("setfacl and getfacl (package acl)");
   }
   fixture::TempFolder folder;
   fixture::TempFolder exchange;
@@ -593,7 +594,7 @@ TEST(InvoiceOutput, ReplacedFileKeepsItsAccessListAndAttributes) {
   const std::string quoted = "'" + output.string() + "'";
   if (std::system(("setfacl -m u:1005:r " + quoted).c_str()) != 0 ||
       setxattr(output.c_str(), "user.faktura", "12/2026", 7, 0) != 0) {
-    GTEST_SKIP() << "the file system keeps no access list or attribute; not tested";
+    GTEST_SKIP() << "this machine's file system keeps no access list or attribute; not tested";
   }
   const std::string getfacl = "getfacl --omit-header --absolute-names " + quoted;
   const std::string list_before = output_of(getfacl);
@@ -621,7 +622,7 @@ TEST(InvoiceOutput, ReplacedFileKeepsItsAccessListAndAttributes) {
 // stays as it was; root may write any, as it always could.
 TEST(InvoiceOutput, FileTheUserMayNotWriteIsRefused) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "file modes are Unix";
-  if (!fixture::running_as_root()) GTEST_SKIP() << "runs as other users need root; not tested";
+  if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as other users");
   struct Case {
     const char* what;
     unsigned owner;
@@ -663,7 +664,7 @@ TEST(InvoiceOutput, FileTheUserMayNotWriteIsRefused) {
 // file that anyone may write, in a folder with the sticky bit.
 TEST(InvoiceOutput, FilesARenameCannotReplaceAreWrittenInPlace) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "mounts and the sticky bit are Unix";
-  if (!fixture::running_as_root()) GTEST_SKIP() << "mounts and other users need root; not tested";
+  if (!fixture::running_as_root()) SKIP_WITHOUT("root, for mounts and other users");
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
 
@@ -673,7 +674,7 @@ TEST(InvoiceOutput, FilesARenameCannotReplaceAreWrittenInPlace) {
   fixture::write_file(bound, kEarlierInvoice);
   fixture::write_file(output, "");
   if (mount(bound.c_str(), output.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-    GTEST_SKIP() << "bind mounts are not allowed here; not tested";
+    GTEST_SKIP() << "this machine allows no bind mount; not tested";
   }
   const fixture::RunResult mounted = fixture::run_invoice_export(folder.path, {output.string()});
   umount(output.c_str());

@@ -122,6 +122,11 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
 
 bool running_as_root() { return geteuid() == 0; }
 
+bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
+
 bool under_valgrind() {
   const char* wrapper = std::getenv("INVOICE_EXPORT_WRAPPER");
   return wrapper != nullptr && std::string_view(wrapper).find("valgrind") != std::string_view::npos;

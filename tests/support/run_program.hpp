@@ -72,4 +72,21 @@ constexpr unsigned kNobody = 65534;
 // Whether the tests run as root, which runs as other users and mounts need.
 bool running_as_root();
 
+// Whether this is CI's run (CI=true), on a machine set up for every test that the
+// machine itself allows: as root, with the test packages installed.
+bool in_ci();
+
 }  // namespace fixture
+
+// Skips the test, naming what this machine lacks for it. Under CI=true, where the
+// machine is set up to have it, the test fails instead, so that a run that says all
+// passed never left it out. For what no setting up can give (a file system without
+// access lists, a sandbox that allows no mounts) a plain GTEST_SKIP says so.
+#define SKIP_WITHOUT(what)                                                              \
+  switch (0)                                                                            \
+  case 0:                                                                               \
+  default:                                                                              \
+    if (fixture::in_ci()) {                                                             \
+      FAIL() << "CI=true, but this machine lacks " << (what) << ", which CI must have"; \
+    } else                                                                              \
+      GTEST_SKIP() << "this machine lacks " << (what) << "; not tested"
