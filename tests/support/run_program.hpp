@@ -37,6 +37,9 @@ struct RunOptions {
   std::optional<std::size_t> stack_limit = std::nullopt;  // bytes, as ulimit -s sets it
   std::optional<std::size_t> data_limit = std::nullopt;   // bytes, as ulimit -d sets it
   std::string program = {};  // another build of the program than the one under test
+  // Standard output appends to a log that holds these bytes already, as >> log does;
+  // RunResult::out is then the whole log.
+  std::optional<std::string> stdout_log = std::nullopt;
 };
 
 // Runs the program under test with the given arguments (program name excluded) in
@@ -83,10 +86,9 @@ bool in_ci();
 // passed never left it out. For what no setting up can give (a file system without
 // access lists, a sandbox that allows no mounts) a plain GTEST_SKIP says so.
 #define SKIP_WITHOUT(what)                                                              \
-  switch (0)                                                                            \
-  case 0:                                                                               \
-  default:                                                                              \
+  do {                                                                                  \
     if (fixture::in_ci()) {                                                             \
       FAIL() << "CI=true, but this machine lacks " << (what) << ", which CI must have"; \
-    } else                                                                              \
-      GTEST_SKIP() << "this machine lacks " << (what) << "; not tested"
+    }                                                                                   \
+    GTEST_SKIP() << "this machine lacks " << (what) << "; not tested";                  \
+  } while (false)
