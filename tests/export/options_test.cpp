@@ -43,7 +43,8 @@ TEST(Options, CommandLineAsPeopleTypeIt) {
   const std::string table_codes = "cp852, mazovia, cp1250, cp437, cp850, cp1252";
   std::vector<Case> cases = {
       {{"-x"}, 1, kUsageLine + "Nieznana opcja -x (plik o tej nazwie: ./-x)\n"},
-      {{"-"}, 1, kUsageLine + "Nieznana opcja - (plik o tej nazwie: ./-)\n"},
+      {{"-"}, 0, "", {}, fixture::golden_invoice()},  // standard output
+      {{"./-"}, 0, "", "-"},
       {{"--no", "f.txt"}, 1, kUsageLine + "Nieznana opcja --no (plik o tej nazwie: ./--no)\n"},
       {{"--bogus=1", "f.txt"},
        1,
