@@ -805,7 +805,7 @@ TEST(InvoiceOutput, StrangersLinksAndFilesInASharedStickyFolderAreRefused) {
       EXPECT_EQ(fixture::read_file(written), fixture::golden_invoice());
     } else {
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.err, "Niemozliwe otwarcie " + output.string() + ": brak uprawnien\r\n");
+      EXPECT_EQ(run.err, "Niemozliwe otwarcie " + output.string() + ": brak uprawnien\n");
       EXPECT_EQ(fixture::read_file(written), kEarlierInvoice);
       EXPECT_EQ(status_of(output).st_uid, c.owner);
     }
@@ -985,11 +985,12 @@ TEST(InvoiceOutput, AFileWrittenInPlaceIsEmptiedOnlyForAWholeInvoice) {
       {"--strict, a zero quantity at position 4000",
        [](InvoiceTables& t) { fixture::set_value(t.positions, "ILOSC", "0", 3999); },
        {"--strict"},
-       "), plik <path> bez zmian\r\n"},
+       "), plik <path> bez zmian\n"},
       {"a letter code page 1250 lacks, at position 4000",
        [](InvoiceTables& t) { fixture::set_value(t.goods, "TOWAR", "\xb0", 3999); },
        {"--from-code=cp852", "--to-code=cp1250"},
-       "Znak 0xB0 (cp852) w polu TOWAR w pozycji 4000 nie do zapisania w cp1250\r\n"},
+       "Znak 0xB0 (cp852) w polu TOWAR w pozycji 4000 nie do zapisania w cp1250: cp1250 nie ma "
+       "znaku \u2591 (U+2591)\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -1027,7 +1028,7 @@ TEST(InvoiceOutput, AFileWrittenInPlaceIsEmptiedOnlyForAWholeInvoice) {
       fixture::run_invoice_export(folder.path, {"disk/faktura.txt"}, {.unprivileged = true});
   EXPECT_EQ(full.status, 1);
   EXPECT_TRUE(full.err.ends_with(
-      "\nBlad zapisu disk/faktura.txt: brak miejsca na dysku; plik zapisany tylko w czesci\r\n"))
+      "\nBlad zapisu disk/faktura.txt: brak miejsca na dysku; plik zapisany tylko w czesci\n"))
       << full.err;
 }
 
@@ -1082,16 +1083,18 @@ TEST(InvoiceOutput, OwnDescriptorsAreWrittenAsTheyAre) {
     std::string err = {};
   };
   const std::string golden = fixture::golden_invoice();
-  const std::string missing = "Niemozliwe otwarcie dtowar.dbf\r\n";
+  // With the invoice on standard output, the line of standard output goes to standard
+  // error, and ends as its lines do.
+  const std::string missing = "Niemozliwe otwarcie dtowar.dbf\n";
   const Case kCases[] = {
       {{"/dev/stdout"}, true, true, 0, earlier + golden},
       {{"/dev/fd/1"}, true, true, 0, earlier + golden},
       {{"-"}, false, true, 0, golden},
-      {{"-"}, false, false, 1, "", missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\r\n"},
+      {{"-"}, false, false, 1, "", missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\n"},
       {{"/dev/stdout"}, true, false, 1, earlier,
-       missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\r\n"},
+       missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\n"},
       {{"--no-clobber", "-"}, false, true, 1, "",
-       "Niemozliwe otwarcie -\r\nNiemozliwe otwarcie -: plik juz istnieje\r\n"},
+       "Niemozliwe otwarcie -\nNiemozliwe otwarcie -: plik juz istnieje\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.arguments.back() + (c.tables_complete ? "" : ", a table missing"));
@@ -1122,13 +1125,13 @@ TEST(InvoiceOutput, ControlBytesDanglingLinksAndFifosWithoutReaders) {
       fixture::run_invoice_export(folder.path, {"nie\nma\r/faktura.txt"});
   EXPECT_EQ(forged.status, 1);
   EXPECT_EQ(forged.out, "Niemozliwe otwarcie nie\\nma\\r/faktura.txt\r\n");
-  EXPECT_EQ(forged.err, "Niemozliwe otwarcie nie\\nma\\r/faktura.txt: brak folderu\r\n");
+  EXPECT_EQ(forged.err, "Niemozliwe otwarcie nie\\nma\\r/faktura.txt: brak folderu\n");
 
   fs::create_symlink("brak.txt", folder.path / "out.txt");
   const fixture::RunResult dangling =
       fixture::run_invoice_export(folder.path, {"--no-clobber", "out.txt"});
   EXPECT_EQ(dangling.status, 1);
-  EXPECT_EQ(dangling.err, "Niemozliwe otwarcie out.txt: plik juz istnieje\r\n");
+  EXPECT_EQ(dangling.err, "Niemozliwe otwarcie out.txt: plik juz istnieje\n");
   EXPECT_FALSE(fs::exists(folder.path / "brak.txt"));
 
   if (fixture::under_valgrind()) return;
