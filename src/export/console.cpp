@@ -210,7 +210,8 @@ void report_cannot_open_table(std::string_view table_name, std::string_view fold
 
 void report_not_a_folder(std::string_view path) {
   put_line(Stream::out, {"Niemozliwe otwarcie ", name_for(Stream::out, path)});
-  put_line(Stream::err, {"Niemozliwe otwarcie ", name_for(Stream::err, path), ": to nie jest folder"});
+  put_line(Stream::err,
+           {"Niemozliwe otwarcie ", name_for(Stream::err, path), ": to nie jest folder"});
 }
 
 void report_ambiguous_table(std::string_view table_name, std::span<const std::string> matches) {
@@ -341,8 +342,7 @@ void warn_ignored_arguments(std::span<const char* const> arguments) {
     ignored += ignored.empty() ? "" : " ";
     ignored += name_for(Stream::err, argument);
   }
-  put_line(Stream::err,
-           {"Pominieto argumenty po nazwie pliku: ", ignored});
+  put_line(Stream::err, {"Pominieto argumenty po nazwie pliku: ", ignored});
 }
 
 void report_unconvertible(unsigned char byte, std::string_view from, std::string_view to,
@@ -398,8 +398,8 @@ void report_unknown_option(std::string_view argument, std::string_view suggestio
                            name_for(Stream::err, suggestion), "?)"});
     return;
   }
-  put_line(Stream::err, {"Nieznana opcja ", shown_argument, " (plik o tej nazwie: ",
-                         name_for(Stream::err, path), ")"});
+  put_line(Stream::err, {"Nieznana opcja ", shown_argument,
+                         " (plik o tej nazwie: ", name_for(Stream::err, path), ")"});
 }
 
 void report_missing_option_value(std::string_view option) {
