@@ -26,6 +26,7 @@
 #include "export/input_table.hpp"
 #include "export/unit_price.hpp"
 #include "table/field_access.hpp"
+#include "table/number_text.hpp"
 #include "table/table_file.hpp"
 
 namespace {
