@@ -27,12 +27,12 @@ constexpr std::size_t kMaxLanguageDrivers = 4;
 struct CodePageRow {
   // The names a user may give it, in lower case and taken in any letter case; the first
   // is the one messages use.
-  std::array<std::string_view, kMaxCodePageNames> names;
+  std::array<std::string_view, kMaxCodePageNames> names = {};
   // Its characters; null for UTF-8, which texts may be converted into but which no
   // table is read in.
-  const HighHalf* characters;
+  const HighHalf* characters = nullptr;
   // The language-driver bytes of a table header (table::TableHeader) that name it.
-  std::array<unsigned char, kMaxLanguageDrivers> language_drivers;
+  std::array<unsigned char, kMaxLanguageDrivers> language_drivers = {};
 };
 
 // The registry, in the order the usage text and messages list the code pages.

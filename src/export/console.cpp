@@ -276,7 +276,7 @@ constexpr std::size_t kUsageWidth = 80;
 
 // An option's line in the usage text whose description ends with the list of code
 // pages, broken into lines of the usage text's width; the lines after the first start
-// under the description, as wide as option_column.
+// under the description, option_column spaces in.
 std::string code_pages_usage(std::string_view start, std::size_t option_column) {
   const std::string list = code_page_list(CodePages::all, " albo ");
   std::string text(start);
