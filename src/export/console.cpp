@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 
+#include "export/code_page.hpp"
 #include "export/version.hpp"
 #include "platform/process.hpp"
 
@@ -159,11 +160,21 @@ std::string hex(unsigned char byte) {
   return {'0', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
 }
 
+// A character below U+10000 as UTF-8.
+std::string utf8_of(char16_t code_point) {
+  const auto part = [](unsigned bits) { return static_cast<char>(bits); };
+  if (code_point < 0x80) return {part(code_point)};
+  if (code_point < 0x800)
+    return {part(0xC0U | code_point >> 6U), part(0x80U | (code_point & 0x3FU))};
+  return {part(0xE0U | code_point >> 12U), part(0x80U | (code_point >> 6U & 0x3FU)),
+          part(0x80U | (code_point & 0x3FU))};
+}
+
 // A character's code point as Unicode writes it: U+ and at least four hexadecimal
 // digits.
-std::string unicode_name(char32_t code_point) {
+std::string unicode_name(char16_t code_point) {
   std::string digits;
-  for (char32_t rest = code_point; rest != 0 || digits.size() < 4; rest >>= 4) {
+  for (unsigned rest = code_point; rest != 0 || digits.size() < 4; rest >>= 4) {
     digits.insert(digits.begin(), kHexDigits[rest & 0xF]);
   }
   return "U+" + digits;
@@ -347,11 +358,12 @@ void warn_ignored_arguments(std::span<const char* const> arguments) {
 
 void report_unconvertible(unsigned char byte, std::string_view from, std::string_view to,
                           std::string_view field_name, std::uint64_t position,
-                          std::string_view letter, char32_t code_point) {
-  const std::string why = letter.empty() ? "w " + std::string(from) + " ten bajt nie jest znakiem"
-                                         : std::string(to) + " nie ma znaku " +
-                                               platform::console_text(Stream::err, letter) + " (" +
-                                               unicode_name(code_point) + ")";
+                          char16_t code_point) {
+  const std::string why = code_point == 0
+                              ? "w " + std::string(from) + " ten bajt nie jest znakiem"
+                              : std::string(to) + " nie ma znaku " +
+                                    platform::console_text(Stream::err, utf8_of(code_point)) +
+                                    " (" + unicode_name(code_point) + ")";
   put_line(Stream::err, {"Znak ", hex(byte), " (", from, ") w polu ", field_name, " ",
                          where(position), " nie do zapisania w ", to, ": ", why});
 }
@@ -419,15 +431,44 @@ void report_bad_option_value(std::string_view option, std::string_view value,
                          "; dozwolone: ", accepted});
 }
 
+namespace {
+
+// The usage text's lines are at most this wide, for a console of 80 columns.
+constexpr std::size_t kUsageWidth = 80;
+
+// An option's line in the usage text whose description ends with the list of code
+// pages, broken into lines of the usage text's width; the lines after the first start
+// under the description, option_column spaces in.
+std::string code_pages_usage(std::string_view start, std::size_t option_column) {
+  const std::string list = code_page_list(CodePages::all, " albo ");
+  std::string text(start);
+  std::size_t line_begin = 0;
+  for (std::size_t word = 0; word < list.size();) {
+    const std::size_t word_end = std::min(list.find(' ', word), list.size());
+    const std::size_t word_size = word_end - word;
+    if (text.size() - line_begin + 1 + word_size > kUsageWidth) {
+      text += platform::text_line_end();
+      line_begin = text.size();
+      text.append(option_column, ' ');
+    } else if (text.back() != ' ') {
+      text += ' ';
+    }
+    text.append(list, word, word_size);
+    word = word_end + 1;
+  }
+  return text;
+}
+
+}  // namespace
+
 void print_usage() {
+  const std::string to_code = code_pages_usage("  --to-code=KOD     PLIK w kodzie KOD:", 20);
   print_text(
       {kUsageLine, "Zapisuje fakture z tabel dfaktura.dbf, dpozycja.dbf i dtowar.dbf z biezacego",
        "folderu do pliku tekstowego PLIK: sekcja [Naglowek], potem [Poz1], [Poz2]...",
        "Plik powstaje w calosci albo wcale; kod wyjscia 0 oznacza cala fakture.", "",
        "Opcje, przed PLIKIEM, jako --nazwa=wartosc albo --nazwa wartosc:",
-       "  --tables=FOLDER   tabele z FOLDERU zamiast z biezacego folderu",
-       "  --to-code=KOD     PLIK w kodzie KOD: cp852, mazovia, cp1250, cp437, cp850,",
-       "                    cp1252 albo utf-8",
+       "  --tables=FOLDER   tabele z FOLDERU zamiast z biezacego folderu", to_code,
        "  --from-code=KOD   kod tabel (bez tej opcji: ze znacznika w tabelach)",
        "  --warnings        ostrzezenia o tym, co w tabelach wyglada na blad (jak bez",
        "                    opcji)", "  --no-warnings     bez ostrzezen",

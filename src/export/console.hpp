@@ -116,12 +116,11 @@ void warn_ignored_arguments(std::span<const char* const> arguments);
 
 // Failures of the code-page conversion, on standard error.
 // "Znak 0x<NN> (<from>) w polu <field> w pozycji <n> nie do zapisania w <to>: " and
-// why: "<to> nie ma znaku <letter> (U+<code point>)", the letter as UTF-8 (shown as
-// the stream takes names); or, for a byte that is no letter of the source at all
-// (letter empty), "w <from> ten bajt nie jest znakiem".
+// why: "<to> nie ma znaku <letter> (U+<code point>)", the byte's letter in the source
+// code page (shown as the stream takes names); or, for a byte that is no letter of the
+// source at all (code point 0), "w <from> ten bajt nie jest znakiem".
 void report_unconvertible(unsigned char byte, std::string_view from, std::string_view to,
-                          std::string_view field_name, std::uint64_t position,
-                          std::string_view letter, char32_t code_point);
+                          std::string_view field_name, std::uint64_t position, char16_t code_point);
 
 // How many of the tables' bytes beyond ASCII are Polish letters in a code page.
 struct PolishLetters {

@@ -1,8 +1,6 @@
 // The invoice text file's rules for what goes into a line.
 #include "export/invoice_format.hpp"
 
-#include <optional>
-
 #include "export/console.hpp"
 
 namespace invoice_export {
@@ -35,42 +33,19 @@ AppendedValue append_converted_value_with_care(char* out, std::string_view store
   return {converted.end, replaced, converted.unconvertible_at};
 }
 
-namespace {
-
-// The code point of a character of at most three bytes of UTF-8.
-char32_t code_point_of(std::string_view utf8) {
-  const auto byte = [utf8](std::size_t index) {
-    return static_cast<char32_t>(static_cast<unsigned char>(utf8[index]));
-  };
-  switch (utf8.size()) {
-    case 1:
-      return byte(0);
-    case 2:
-      return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-    case 3:
-      return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
-
 bool report_value(const AppendedValue& appended, std::string_view stored, const ValueRules& rules,
                   std::string_view field_name, std::uint64_t position) {
   if (appended.line_break_replaced) warn_line_break(field_name, position);
   if (appended.unconvertible_at == kAllConverted) return true;
   // The byte's letter in the source code page, which says why it stopped the
-  // conversion: the target has no such letter, or the byte is none at all.
+  // conversion: the target has no such letter, or the byte is none at all (0). ASCII
+  // converts into every code page, so the byte lies in the high half.
   const auto byte = static_cast<unsigned char>(stored[appended.unconvertible_at]);
-  const std::optional<Conversion> into_utf8 = make_conversion(rules.from, CodePage::utf8);
-  std::string_view letter;
-  if (into_utf8) {
-    const TargetBytes& target = into_utf8->of_byte[byte];
-    letter = {target.bytes.data(), target.count};
-  }
+  const HighHalf* const characters = row_of(rules.from).characters;
+  const char16_t code_point =
+      characters == nullptr || byte < 0x80 ? char16_t{0} : (*characters)[byte - 0x80];
   report_unconvertible(byte, code_page_name(rules.from), code_page_name(rules.to), field_name,
-                       position, letter, code_point_of(letter));
+                       position, code_point);
   return false;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <span>
+#include <string_view>
 
 #include "export/code_page.hpp"
 #include "export/input_table.hpp"
@@ -10,22 +11,21 @@
 namespace invoice_export {
 namespace {
 
-constexpr std::array<CodePage, kPolishCodePageCount> kPolishCodePages = {
-    CodePage::cp852, CodePage::mazovia, CodePage::cp1250};
+// The registry's names of the code pages counted, in the order the message lists them
+// when their counts are equal.
+constexpr std::array<std::string_view, kPolishCodePageCount> kPolishCodePageNames = {
+    "cp852", "mazovia", "cp1250"};
 
-// The eighteen letters, as UTF-8.
-constexpr std::string_view kPolishLetters = "ąćęłńóśźżĄĆĘŁŃÓŚŹŻ";
+// The eighteen letters.
+constexpr std::u16string_view kPolishLetters = u"ąćęłńóśźżĄĆĘŁŃÓŚŹŻ";
 
-// Whether each byte is a Polish letter in page, by the page's conversion into UTF-8.
+// Whether each byte is a Polish letter in the code page, by its row of the registry.
 std::array<bool, 256> polish_letters_of(CodePage page) {
   std::array<bool, 256> is_letter{};
-  const std::optional<Conversion> into_utf8 = make_conversion(page, CodePage::utf8);
-  for (std::size_t byte = 0x80; byte < is_letter.size() && into_utf8; ++byte) {
-    const TargetBytes& letter = into_utf8->of_byte[byte];
-    // A letter's UTF-8 starts with a lead byte, so it is found only where one starts.
-    is_letter[byte] =
-        letter.count != 0 &&
-        kPolishLetters.find({letter.bytes.data(), letter.count}) != std::string_view::npos;
+  const HighHalf* const characters = row_of(page).characters;
+  for (std::size_t byte = 0x80; byte < is_letter.size() && characters != nullptr; ++byte) {
+    const char16_t letter = (*characters)[byte - 0x80];
+    is_letter[byte] = letter != 0 && kPolishLetters.find(letter) != std::u16string_view::npos;
   }
   return is_letter;
 }
@@ -33,17 +33,19 @@ std::array<bool, 256> polish_letters_of(CodePage page) {
 }  // namespace
 
 std::optional<PolishLetterCount> count_polish_letters(std::string_view folder) {
+  std::array<CodePage, kPolishCodePageCount> pages{};
   std::array<std::array<bool, 256>, kPolishCodePageCount> is_letter{};
   for (std::size_t page = 0; page < kPolishCodePageCount; ++page) {
-    is_letter[page] = polish_letters_of(kPolishCodePages[page]);
+    pages[page] = code_page_named(kPolishCodePageNames[page]).value_or(CodePage{});
+    is_letter[page] = polish_letters_of(pages[page]);
   }
   PolishLetterCount count;
   std::array<std::size_t, kPolishCodePageCount> letters{};
   for (const char* name : kTableNames) {
     InputTable input;
     if (!open_input_table(input, name, folder)) return std::nullopt;
-    const std::span<const table::FieldDescriptor> fields = table::table_fields(input.file);
-    while (table::read_record_chunk(input.file, input.chunk)) {
+    const std::span<const table::FieldDescriptor> fields = table::table_fields(input.table);
+    while (table::read_record_chunk(input.table, input.chunk)) {
       std::size_t offset = 1;  // after the deletion flag
       for (const table::FieldDescriptor& field : fields) {
         // Character fields alone: fields of other types may hold any byte.
@@ -60,7 +62,7 @@ std::optional<PolishLetterCount> count_polish_letters(std::string_view folder) {
     }
   }
   for (std::size_t page = 0; page < kPolishCodePageCount; ++page) {
-    count.pages[page] = {code_page_name(kPolishCodePages[page]), letters[page]};
+    count.pages[page] = {code_page_name(pages[page]), letters[page]};
   }
   std::stable_sort(
       count.pages.begin(), count.pages.end(),
