@@ -60,9 +60,11 @@ struct FieldDescriptor {
   std::uint8_t decimals = 0;
 };
 
-// Records are read from the file in blocks of this size, large enough for the
+// Records are read from the file in blocks of at most this size, large enough for the
 // longest record. Larger blocks mean fewer reads, but every page of a block costs a
-// page fault when first used, which a small table never pays back.
+// page fault when first used, which a small table never pays back: a table whose
+// header promises fewer bytes gets a block just large enough for them, read in one
+// call, and a larger block only if it turns out to hold more.
 constexpr std::size_t kReadBlockSize = std::size_t{64} * 1024;
 static_assert(kReadBlockSize >= 65535, "a block must hold the longest record");
 
@@ -73,6 +75,7 @@ struct TableFile {
   std::uint16_t field_count = 0;
   // Bytes read ahead from the file: block[block_used, block_filled) are next.
   std::unique_ptr<char[]> block;
+  std::size_t block_size = 0;
   std::size_t block_used = 0;
   std::size_t block_filled = 0;
   platform::Error read_error;  // set when a read failed rather than met the end
@@ -98,9 +101,10 @@ struct OpenedTable {
 TableHeader decode_header(std::span<const char, kHeaderSize> bytes);
 FieldDescriptor decode_descriptor(std::span<const char, kDescriptorSize> bytes);
 
-// Opens the table (a regular file) for reading and leaves it at the first record. A
-// file shorter than its header or descriptors is not refused here: the missing bytes
-// read as zero and the first record read comes up short.
+// Opens the table (a regular file) for reading and leaves it at the first record,
+// having read the descriptors and the first block of records in one go. A file
+// shorter than its header or descriptors is not refused here: the missing bytes read
+// as zero and the first record read comes up short.
 OpenedTable open_table(const char* file_name);
 
 // read_record_chunk when the block holds too little of the next record: keeps what
