@@ -123,11 +123,6 @@ inline AppendedValue append_converted_value(char* out, std::string_view stored,
   return {converted.end, false, converted.unconvertible_at};
 }
 
-inline AppendedValue append_value(char* out, std::string_view stored, const ValueRules& rules) {
-  return rules.conversion == nullptr ? append_value(out, stored)
-                                     : append_converted_value(out, stored, *rules.conversion);
-}
-
 // What append_table_value says of a value the rule changed or could not write: a
 // warning of a line break, or the byte that stopped the conversion (false).
 bool report_value(const AppendedValue& appended, std::string_view stored, const ValueRules& rules,
@@ -136,13 +131,23 @@ bool report_value(const AppendedValue& appended, std::string_view stored, const 
 // Appends the value of a table's field at out, and moves out past it, by the rule
 // above and rules: a line break becomes a space, with a warning; a byte that cannot be
 // converted stops it, with a message, and gives false. position is the position
-// section's number, 0 for the header.
-inline bool append_table_value(char*& out, std::string_view stored, const ValueRules& rules,
-                               std::string_view field_name, std::uint64_t position) {
-  const AppendedValue appended = append_value(out, stored, rules);
+// section's number, 0 for the header. converting tells whether rules has a conversion:
+// a section that writes many values asks once, not at every value.
+template <bool converting>
+bool append_table_value(char*& out, std::string_view stored, const ValueRules& rules,
+                        std::string_view field_name, std::uint64_t position) {
+  const AppendedValue appended = converting ? append_converted_value(out, stored, *rules.conversion)
+                                            : append_value(out, stored);
   out = appended.end;
   if (!appended.line_break_replaced && appended.unconvertible_at == kAllConverted) return true;
   return report_value(appended, stored, rules, field_name, position);
+}
+
+inline bool append_table_value(char*& out, std::string_view stored, const ValueRules& rules,
+                               std::string_view field_name, std::uint64_t position) {
+  return rules.conversion == nullptr
+             ? append_table_value<false>(out, stored, rules, field_name, position)
+             : append_table_value<true>(out, stored, rules, field_name, position);
 }
 
 }  // namespace invoice_export

@@ -49,14 +49,19 @@ PositionFields locate_position_fields(std::span<const table::FieldDescriptor> po
   };
 }
 
-bool write_position_section(InvoiceOutput& output, const ValueRules& rules, std::uint64_t number,
-                            const PositionFields& fields, table::RecordChunk position,
-                            table::RecordChunk goods) {
+namespace {
+
+// The section, its texts copied as stored (converting false) or converted by
+// rules.conversion.
+template <bool converting>
+bool write_section(InvoiceOutput& output, const ValueRules& rules, std::uint64_t number,
+                   const PositionFields& fields, table::RecordChunk position,
+                   table::RecordChunk goods) {
   char* out = reserve(output, kMaxSectionLength);
   const auto append_text = [&](std::span<const char> record, table::FieldLocation field,
                                std::string_view field_name) {
-    return append_table_value(out, table::field_bytes(record, field, table::MAX_FIELD_TEXT), rules,
-                              field_name, number);
+    return append_table_value<converting>(
+        out, table::field_bytes(record, field, table::MAX_FIELD_TEXT), rules, field_name, number);
   };
   // A number field that holds more than a number is read as far as the number goes.
   const auto check_number = [&](std::span<const char> record, table::FieldLocation field,
@@ -96,6 +101,16 @@ bool write_position_section(InvoiceOutput& output, const ValueRules& rules, std:
   out = append(out, kLineEnd);
   advance_to(output, out);
   return true;
+}
+
+}  // namespace
+
+bool write_position_section(InvoiceOutput& output, const ValueRules& rules, std::uint64_t number,
+                            const PositionFields& fields, table::RecordChunk position,
+                            table::RecordChunk goods) {
+  return rules.conversion == nullptr
+             ? write_section<false>(output, rules, number, fields, position, goods)
+             : write_section<true>(output, rules, number, fields, position, goods);
 }
 
 }  // namespace invoice_export
