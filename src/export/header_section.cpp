@@ -69,7 +69,8 @@ bool write_header_section(InvoiceOutput& output, const ValueRules& rules,
     return table::field_string(record, field, table::MAX_FIELD_TEXT);
   };
   const auto append_text = [&](std::string_view name, std::string_view value) {
-    return append_table_value(out, value, rules, name, kHeader);
+    out = append_table_value(out, value, rules, name, kHeader);
+    return out != nullptr;
   };
   // Bytes 2 to 7 of the date's text, read as if the text were filled out with spaces
   // to eight bytes, so that a blank, short or missing date shows spaces rather than

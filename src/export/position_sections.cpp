@@ -60,8 +60,9 @@ bool write_section(InvoiceOutput& output, const ValueRules& rules, std::uint64_t
   char* out = reserve(output, kMaxSectionLength);
   const auto append_text = [&](std::span<const char> record, table::FieldLocation field,
                                std::string_view field_name) {
-    return append_table_value<converting>(
+    out = append_table_value<converting>(
         out, table::field_bytes(record, field, table::MAX_FIELD_TEXT), rules, field_name, number);
+    return out != nullptr;
   };
   // A number field that holds more than a number is read as far as the number goes.
   const auto check_number = [&](std::span<const char> record, table::FieldLocation field,
