@@ -109,8 +109,7 @@ bool write_invoice(const Run& run, InvoiceOutput& output) {
   InputTable goods;
   if (!open_table_to_read(run, positions, kPositionsTableName, output)) return false;
   if (!open_table_to_read(run, goods, kGoodsTableName, output)) return false;
-  const PositionFields fields =
-      locate_position_fields(table::table_fields(positions.file), table::table_fields(goods.file));
+  const PositionFields fields = locate_position_fields(positions.file, goods.file);
   // Only the positions table's count is consulted; the goods table just has to keep
   // up with it.
   const std::uint32_t position_count = positions.file.header.record_count;
