@@ -2,6 +2,7 @@
 #include "export/unit_price.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -116,16 +117,24 @@ std::int64_t round_to_units_fast(double magnitude) {
   return whole + (from_half > 0 ? 1 : 0);
 }
 
+// "00", "01", ... "99" one after another: decimal places two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
 // Writes units of 0.0001 as integer digits, a full stop and four decimals.
 char* write_units(std::int64_t units, char* out) {
   out = std::to_chars(out, out + 24, units / 10000).ptr;
-  *out++ = '.';
-  auto decimals = static_cast<int>(units % 10000);
-  for (int i = 3; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + decimals % 10);
-    decimals /= 10;
-  }
-  return out + 4;
+  const auto decimals = static_cast<std::size_t>(units % 10000);
+  *out = '.';
+  std::copy_n(&kDigitPairs[2 * (decimals / 100)], 2, out + 1);
+  std::copy_n(&kDigitPairs[2 * (decimals % 100)], 2, out + 3);
+  return out + 5;
 }
 
 }  // namespace
