@@ -17,13 +17,53 @@ using platform::Stream;
 
 constexpr std::string_view kLineEnd = "\r\n";
 
+// Whether standard output carries the invoice, and its messages go to standard error.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one run's setting
+bool invoice_on_standard_output = false;
+
 // A message goes out in one write, so that lines of concurrent runs sharing a log
 // never interleave within a line.
 void put_line(Stream stream, std::initializer_list<std::string_view> parts) {
   std::string line;
   for (const std::string_view part : parts) line += part;
   line += kLineEnd;
+  if (invoice_on_standard_output) stream = Stream::err;
   platform::write_console(stream, line);
+}
+
+// How a control byte of a name shows in a message; nothing for any other byte.
+std::string_view escape_of(char c, std::array<char, 4>& room) {
+  switch (c) {
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      break;
+  }
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x20 && byte != 0x7F) return {};
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  room = {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
+  return {room.data(), room.size()};
+}
+
+// A name as a message shows it: its control bytes escaped, then in the stream's code
+// page.
+std::string name_for(Stream stream, std::string_view name) {
+  std::string escaped;
+  std::array<char, 4> room{};
+  for (const char c : name) {
+    const std::string_view escape = escape_of(c, room);
+    if (escape.empty()) {
+      escaped.push_back(c);
+    } else {
+      escaped += escape;
+    }
+  }
+  return platform::console_text(stream, escaped);
 }
 
 // --help and --version: standard output, lines ended as the system's own text is.
@@ -61,6 +101,12 @@ std::string reason(Stream stream, const platform::Error& error) {
       return "odbiorca zamknal potok";
     case Problem::already_exists:
       return "plik juz istnieje";
+    case Problem::keeps_changing:
+      return "plik uzywany przez inny program";
+    case Problem::too_many_links:
+      return platform::console_text(stream,
+                                    platform::system_words(platform::too_many_links_code()));
+    case Problem::unsupported:
     case Problem::other:
       break;
   }
@@ -112,6 +158,8 @@ std::string where(std::uint64_t position) {
 
 }  // namespace
 
+void send_standard_output_to_error() { invoice_on_standard_output = true; }
+
 void report_missing_argument() {
   platform::write_console(Stream::out,
                           "Brak parametru - nazwa pliku wyj\x9e"
@@ -120,9 +168,9 @@ void report_missing_argument() {
 }
 
 void report_cannot_open(std::string_view file_name, const platform::Error& error) {
-  put_line(Stream::out, {"Niemozliwe otwarcie ", platform::console_text(Stream::out, file_name)});
-  put_line(Stream::err, {"Niemozliwe otwarcie ", platform::console_text(Stream::err, file_name),
-                         ": ", reason(Stream::err, error)});
+  put_line(Stream::out, {"Niemozliwe otwarcie ", name_for(Stream::out, file_name)});
+  put_line(Stream::err, {"Niemozliwe otwarcie ", name_for(Stream::err, file_name), ": ",
+                         reason(Stream::err, error)});
 }
 
 void report_ambiguous_table(std::string_view table_name, std::span<const std::string> matches) {
@@ -133,33 +181,56 @@ void report_ambiguous_table(std::string_view table_name, std::span<const std::st
   }
   put_line(Stream::out, {"Niemozliwe otwarcie ", table_name});
   put_line(Stream::err, {"Niemozliwe otwarcie ", table_name, ": niejednoznaczna nazwa (",
-                         platform::console_text(Stream::err, names), ")"});
+                         name_for(Stream::err, names), ")"});
 }
 
 void report_failure(std::string_view problem, std::string_view file_name) {
-  put_line(Stream::err, {problem, " ", platform::console_text(Stream::err, file_name)});
+  put_line(Stream::err, {problem, " ", name_for(Stream::err, file_name)});
 }
 
 void report_failure(std::string_view problem, std::string_view file_name,
                     const platform::Error& error) {
-  put_line(Stream::err, {problem, " ", platform::console_text(Stream::err, file_name), ": ",
-                         reason(Stream::err, error)});
+  put_line(Stream::err,
+           {problem, " ", name_for(Stream::err, file_name), ": ", reason(Stream::err, error)});
+}
+
+void report_commit_failure(std::string_view output_path, const platform::Error& error,
+                           bool left_partial, std::string_view left_behind) {
+  const std::string name = name_for(Stream::err, output_path);
+  const std::string why = reason(Stream::err, error);
+  if (left_partial) {
+    put_line(Stream::err, {kWriteFailed, " ", name, ": ", why, "; plik zapisany tylko w czesci"});
+  } else if (!left_behind.empty()) {
+    put_line(Stream::err, {kWriteFailed, " ", name, ": ", why, "; pozostal plik ",
+                           name_for(Stream::err, left_behind)});
+  } else {
+    put_line(Stream::err, {kWriteFailed, " ", name, ": ", why});
+  }
 }
 
 void report_out_of_memory(std::string_view output_path) {
   constexpr std::string_view kProblem = "Brak pamieci na fakture ";
   std::array<char, 1024> line{};
-  const std::size_t path_length =
-      std::min(output_path.size(), line.size() - kProblem.size() - kLineEnd.size());
+  std::array<char, 4> room{};
   char* end = std::copy(kProblem.begin(), kProblem.end(), line.data());
-  end = std::copy_n(output_path.begin(), path_length, end);
+  // The path escaped as name_for does, without allocating, as far as the line has room.
+  const char* const last = line.data() + line.size() - room.size() - kLineEnd.size();
+  for (const char c : output_path) {
+    if (end > last) break;
+    const std::string_view escape = escape_of(c, room);
+    if (escape.empty()) {
+      *end++ = c;
+    } else {
+      end = std::copy(escape.begin(), escape.end(), end);
+    }
+  }
   end = std::copy(kLineEnd.begin(), kLineEnd.end(), end);
   platform::write_console(Stream::err, {line.data(), static_cast<std::size_t>(end - line.data())});
 }
 
 void report_output_is_table(std::string_view output_path, std::string_view table_name) {
-  put_line(Stream::err, {"Plik wyjsciowy ", platform::console_text(Stream::err, output_path),
-                         " to tabela ", table_name});
+  put_line(Stream::err,
+           {"Plik wyjsciowy ", name_for(Stream::err, output_path), " to tabela ", table_name});
 }
 
 void warn_missing_field(std::string_view field_name, std::string_view table_name) {
@@ -240,15 +311,15 @@ void report_code_pages_differ(std::string_view first_table, std::string_view fir
 
 void report_strict(std::string_view output_path, std::size_t warnings) {
   put_line(Stream::err, {"Tryb --strict: ostrzezenia (", decimal(warnings), "), plik ",
-                         platform::console_text(Stream::err, output_path), " bez zmian"});
+                         name_for(Stream::err, output_path), " bez zmian"});
 }
 
 constexpr std::string_view kUsageLine = "Uzycie: invoice-export [OPCJE] PLIK";
 
 void report_unknown_option(std::string_view argument, std::string_view path) {
   put_line(Stream::err, {kUsageLine});
-  put_line(Stream::err, {"Nieznana opcja ", platform::console_text(Stream::err, argument),
-                         " (plik o tej nazwie: ", platform::console_text(Stream::err, path), ")"});
+  put_line(Stream::err, {"Nieznana opcja ", name_for(Stream::err, argument),
+                         " (plik o tej nazwie: ", name_for(Stream::err, path), ")"});
 }
 
 void report_missing_option_value(std::string_view option) {
@@ -264,8 +335,8 @@ void report_option_takes_no_value(std::string_view option) {
 void report_bad_option_value(std::string_view option, std::string_view value,
                              std::string_view accepted) {
   put_line(Stream::err, {kUsageLine});
-  put_line(Stream::err, {"Niepoprawna wartosc ", option, "=",
-                         platform::console_text(Stream::err, value), "; dozwolone: ", accepted});
+  put_line(Stream::err, {"Niepoprawna wartosc ", option, "=", name_for(Stream::err, value),
+                         "; dozwolone: ", accepted});
 }
 
 void print_usage() {

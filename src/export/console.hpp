@@ -1,4 +1,6 @@
 // The program's console messages. Like the invoice file, every message line ends with CR LF.
+// A name in a message (a path, an argument) shows its control bytes escaped, as \n,
+// \r, \t or \xNN, so that no name can break a message's line or forge another.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,10 @@
 #include "platform/files.hpp"
 
 namespace invoice_export {
+
+// From now on, what would go to standard output goes to standard error: standard
+// output carries the invoice.
+void send_standard_output_to_error();
 
 // Standard output, with no line end: "Brak parametru - nazwa pliku wyj", the byte 0x9E
 // (s with acute accent in the Mazovia code page) and "ciowego", as scripts know it;
@@ -38,6 +44,13 @@ constexpr std::string_view kReadFailed = "Blad odczytu";
 constexpr std::string_view kTableIncomplete = "Niepelna tabela";
 constexpr std::string_view kHeaderDamaged = "Uszkodzony naglowek";
 constexpr std::string_view kNoRecord = "Brak rekordu w";
+
+// Standard error: "Blad zapisu <path>: <reason>", the invoice could not be put in
+// place; with "; plik zapisany tylko w czesci" after it when a file written in place
+// was left with part of the invoice, or "; pozostal plik <name>" when a temporary file
+// could not be taken away.
+void report_commit_failure(std::string_view output_path, const platform::Error& error,
+                           bool left_partial, std::string_view left_behind);
 
 // Standard error: "Brak pamieci na fakture <path>": memory ran out; whatever was
 // allocated is gone, so the line is put together without allocating.

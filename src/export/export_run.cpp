@@ -30,7 +30,7 @@ struct Run {
 
 // The table whose place in the tables' folder the output would take, whether or not
 // that table exists yet; null for any other output.
-const char* table_at_output(const Run& run, const OutputFile& output) {
+const char* table_at_output(const Run& run, const output::OutputFile& output) {
   if (!output.folder.file) return nullptr;  // a device, written as found
   platform::Entry tables_folder;
   if (platform::look_at_path(run.tables.empty() ? "." : run.options.tables, tables_folder) ||
@@ -49,7 +49,7 @@ const char* table_at_output(const Run& run, const OutputFile& output) {
 bool open_table_to_read(const Run& run, InputTable& input, const char* name,
                         const InvoiceOutput& output) {
   if (!open_input_table(input, name, run.tables)) return false;
-  if (is_output(output.file, platform::identity_of(input.file.file))) {
+  if (output::is_output(output.file, platform::identity_of(input.file.file))) {
     report_output_is_table(output.path, name);
     return false;
   }
@@ -162,10 +162,12 @@ bool choose_conversion(Run& run) {
 int export_invoice(Run& run) {
   const char* const path = run.options.output;
   if (!tables_folder_is_there(run) || !choose_conversion(run)) return kExitFailure;
+  // An invoice stream never holds a message.
+  if (output::is_standard_output(path)) send_standard_output_to_error();
   InvoiceOutput output;
   output.path = path;
   output.file.keep_existing = run.options.no_clobber;
-  if (const platform::Error error = find_output(path, output.file)) {
+  if (const platform::Error error = output::find_output(path, output.file)) {
     report_cannot_open(path, error);
     return kExitFailure;
   }
@@ -173,7 +175,7 @@ int export_invoice(Run& run) {
     report_output_is_table(path, table_name);
     return kExitFailure;
   }
-  if (const platform::Error error = create_output(output.file)) {
+  if (const platform::Error error = output::create_output(output.file)) {
     report_cannot_open(path, error);
     return kExitFailure;
   }
@@ -187,7 +189,7 @@ int export_invoice(Run& run) {
     return kExitFailure;
   }
   if (const platform::Error error = finish_invoice_output(output)) {
-    report_failure(kWriteFailed, path, error);
+    report_commit_failure(path, error, output.file.left_partial, output.file.left_behind);
     return kExitFailure;
   }
   return kExitSuccess;

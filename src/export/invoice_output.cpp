@@ -8,7 +8,7 @@ namespace invoice_export {
 
 void write_out(InvoiceOutput& output) {
   if (output.used != 0 && !output.error) {
-    output.error = write_output(output.file, {output.buffer.get(), output.used});
+    output.error = output::write_output(output.file, {output.buffer.get(), output.used});
   }
   output.written += output.used;
   output.used = 0;
@@ -19,7 +19,7 @@ platform::Error finish_invoice_output(InvoiceOutput& output) {
   if (output.error) return output.error;
   const std::span<const char> rest(output.buffer.get(), output.used);
   output.used = 0;
-  return commit_output(output.file, rest);
+  return output::commit_output(output.file, rest);
 }
 
 }  // namespace invoice_export

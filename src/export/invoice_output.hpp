@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "export/output_file.hpp"
+#include "output/output_file.hpp"
 #include "platform/files.hpp"
 
 namespace invoice_export {
@@ -24,7 +24,7 @@ constexpr std::size_t kOutputBufferSize = std::size_t{256} * 1024;
 constexpr std::uint64_t kLargeInvoiceSize = std::uint64_t{4} * 1024 * 1024;
 
 struct InvoiceOutput {
-  OutputFile file;
+  output::OutputFile file;
   std::string_view path;  // as the caller gave it, for messages
   // Not cleared first: only bytes put in it are ever written, and a small invoice
   // touches only the first pages of it.

@@ -52,9 +52,10 @@ std::string path_for_file_named(std::string_view argument) {
   return path;
 }
 
-// An argument the command line takes for an option, or refuses as one.
+// An argument the command line takes for an option, or refuses as one. A dash alone
+// is standard output, as for most programs.
 bool looks_like_option(std::string_view argument) {
-  if (argument.starts_with('-')) return true;
+  if (argument.starts_with('-')) return argument != "-";
   const bool slash_and_letter = argument.size() == 2 && argument[0] == '/' &&
                                 ((argument[1] >= 'a' && argument[1] <= 'z') ||
                                  (argument[1] >= 'A' && argument[1] <= 'Z') || argument[1] == '?');

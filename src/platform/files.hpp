@@ -1,9 +1,10 @@
-// Files as the operating system gives them: reading a table, and the few steps from
-// which the invoice file is put in place (open a folder, look at a name in it, create
-// a new file there, give it what the old file had, rename it over, remove it), with
-// why any of them failed. One implementation per system (files_posix.cpp,
-// files_windows.cpp), chosen by the build; the rules that combine the steps live
-// above this layer, and nothing there asks which system it runs on.
+// Files as the operating system gives them: reading a table, and the steps from which
+// the invoice file is put in place (open a folder, look at a name in it, create a new
+// file there, give it what the old file had, name it or rename it over, write in place
+// under a lock), with why any of them failed. One implementation per system
+// (files_posix.cpp, files_windows.cpp), chosen by the build; each step keeps the one
+// contract written here on both. The rules that combine the steps live above this
+// layer, and nothing there asks which system it runs on.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace platform {
+
+// ---------------------------------------------------------------------------------
+// Errors
 
 // Why a file operation failed, in the terms the program's messages use. code keeps
 // the system's own error number (errno, or GetLastError() on Windows), whose words
@@ -29,6 +33,9 @@ enum class Problem : std::uint8_t {
   disk_full,
   pipe_closed,     // the reading end of a pipe went away
   already_exists,  // a new file was to be created under a name that is taken
+  keeps_changing,  // what stands at a path changed at every look for as long as looked
+  too_many_links,  // a chain of links that does not end
+  unsupported,     // the system or its file system cannot take this step
   other,
 };
 
@@ -42,8 +49,12 @@ struct Error {
 // The system's own words for an error number, on one line.
 std::string system_words(int code);
 
-// The error of a chain of links that does not end, in the system's terms.
-Error too_many_links();
+// The system's error number for a chain of links that does not end, whose words
+// the message gives.
+int too_many_links_code();
+
+// ---------------------------------------------------------------------------------
+// Handles
 
 // A descriptor on POSIX, a HANDLE on Windows; -1 for none on both.
 using NativeHandle = std::intptr_t;
@@ -89,6 +100,22 @@ struct FileIdentity {
 
 FileIdentity identity_of(const File& file);
 
+// What stands under a name: nothing, a regular file, a link, a folder, or anything
+// else (a device, FIFO, terminal or socket).
+enum class EntryKind : std::uint8_t { none, file, link, folder, other };
+
+struct Entry {
+  EntryKind kind = EntryKind::none;
+  FileIdentity identity;  // of whatever stands there
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+// What an open file is.
+Entry entry_of(const File& file);
+
+// ---------------------------------------------------------------------------------
+// Reading and writing
+
 // Opens an existing regular file for reading, sharing it with programs that have it
 // open for writing. Never waits: a folder, FIFO, device or socket is refused with its
 // problem.
@@ -99,16 +126,29 @@ struct ReadResult {
   Error error;
 };
 
+// Reads from where the file stands, until buffer is full or the file ends.
 ReadResult read_bytes(const File& file, std::span<char> buffer);
 
 // The names of the entries in the folder at path (empty if it cannot be listed).
 std::vector<std::string> folder_names(const std::string& path);
 
-// Writes all of bytes, or fails.
+// Writes all of bytes where the file stands (at its end, for one opened to append),
+// or fails.
 Error write_bytes(const File& file, std::span<const char> bytes);
 
-// Cuts the file to length 0 and writes from its start.
+// Cuts the file to length 0 and goes to its start.
 Error empty_file(const File& file);
+
+// Goes back to the start of a file written so far, to read it.
+Error rewind_file(const File& file);
+
+// Waits until no other program holds a lock on the file and takes one for this
+// process, held until the file is closed: runs that write one file in place take
+// their turns.
+Error lock_file(const File& file);
+
+// ---------------------------------------------------------------------------------
+// Looking at paths
 
 // A folder held open, so that renaming folders or swapping links on the way to it
 // cannot move what is done in it afterwards. path is its name as the system needs it
@@ -127,54 +167,74 @@ Error split_path(const std::string& path, std::string& folder, std::string& name
 // following whatever links lead there.
 Error open_folder(const Folder* base, const std::string& path, Folder& folder);
 
-// What stands under a name: nothing, a regular file, a link, a folder, or anything
-// else (a device, FIFO, terminal or socket).
-enum class EntryKind : std::uint8_t { none, file, link, folder, other };
-
-struct Entry {
-  EntryKind kind = EntryKind::none;
-  FileIdentity identity;  // of whatever stands there
-  friend bool operator==(const Entry&, const Entry&) = default;
-};
-
-// What an open file is.
-Entry entry_of(const File& file);
-
-// What the system finds at path, every link followed by the system itself: the look
-// that sees where /dev/stdout and such names lead.
+// What the system finds at path, every link followed by the system itself (and
+// refused where the system refuses to follow one for this user).
 Error look_at_path(const char* path, Entry& entry);
 
 // What stands under name in folder, a link seen as a link.
 Error look_at(const Folder& folder, const std::string& name, Entry& entry);
 
-// The path a link under name in folder leads to, relative to folder.
+// The path a link under name in folder leads to, relative to folder; keeps_changing
+// for a name that is no longer a link. A link the system would not follow for this
+// user is refused with no_permission: one in a folder that anyone may write and that
+// has the sticky bit (as the system's temporary folder has), owned neither by this
+// user nor by the folder's owner.
 Error follow_link(const Folder& folder, const std::string& name, std::string& target);
 
-// Whether this user may write the existing file name in folder, as opening it for
-// writing would tell, without opening it. A read-only file is refused.
-Error may_write(const Folder& folder, const std::string& name);
+// Opens the existing entry name in folder, without following a link and without
+// waiting, only to know it and to read what it has (its permissions, owner and
+// attributes), never to write it.
+Error open_to_look(const Folder& folder, const std::string& name, File& file);
 
-// Whether a rename can put another file in place of the existing file name in folder:
-// not for a file mounted over that name (a bind mount), nor for another user's file in
-// a folder with the sticky bit.
-bool renames_over(const Folder& folder, const std::string& name);
+// Whether this user may open existing, an entry of folder held by open_to_look, for
+// writing as a program that creates the name would: its permissions (a read-only
+// file is refused), and, in a folder that others may write and that has the sticky
+// bit, not a file owned neither by this user nor by the folder's owner.
+Error may_write(const Folder& folder, const File& existing);
+
+// Whether a rename can put another file in place of existing, an entry of folder held
+// by open_to_look: not for a file mounted over its name (a bind mount), nor for
+// another user's file in a folder with the sticky bit.
+bool renames_over(const Folder& folder, const File& existing);
+
+// Whether path names one of this process's own open descriptors as the system spells
+// them (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N), and which.
+bool names_own_descriptor(const char* path, int& number);
+
+// A handle of its own to what the process's descriptor number (1: standard output)
+// holds, to be written as it is: where it stands, appending where it was opened to
+// append.
+Error open_own_descriptor(int number, File& file);
+
+// ---------------------------------------------------------------------------------
+// Replacing a file
+
+// Creates a new, empty file in folder that has no name, where the system can
+// (unsupported where it cannot), to be named by name_new_file once complete: nothing of
+// it is left behind however the run ends before. A private file is readable and
+// writable by its owner alone, until copy_what_it_had gives it the permissions of the
+// file it is to replace; any other file gets the permissions the folder gives new
+// files.
+Error create_unnamed_file(const Folder& folder, bool private_file, File& file);
+
+// Gives a file made by create_unnamed_file the name name in folder; already_exists
+// when something stands there, even a dangling link, even if it came a moment before.
+Error name_new_file(const Folder& folder, const File& file, const std::string& name);
 
 // Creates the file name in folder, which must not exist yet (already_exists if it
-// does). A private file is readable and writable by its owner alone, until
-// copy_what_it_had gives it the permissions of the file it is to replace; any other
-// file gets the permissions the folder gives new files. Until the file is renamed into
-// place or removed, a run ended by a signal (or, on Windows, ended in any way) takes
-// it away.
+// does), with permissions as create_unnamed_file gives them. On Windows the system
+// deletes it with its last handle until keep_new_file; elsewhere the caller has it
+// removed by a signal (platform/process.hpp) until it is renamed.
 Error create_new_file(const Folder& folder, const std::string& name, bool private_file, File& file);
 
-// Gives file what the existing file name in folder has: its owner and group where
-// this user may, its extended attributes (the access control list among them) and its
-// permissions. Best effort, but never more than the old file granted: where its
-// attributes cannot be read, the new file's group gets no permission. Where the old
-// file is gone, the new one gets what any new file in the folder gets.
-void copy_what_it_had(const Folder& folder, const std::string& name, const File& file);
+// Gives file what existing (held by open_to_look) has: its owner and group where this
+// user may, its extended attributes (the access control list among them) and its
+// permissions, set-user-ID and set-group-ID bits dropped. Best effort, but never more
+// than the old file granted: where its attributes cannot be read, or its group cannot
+// be kept, the new file's group gets no permission.
+void copy_what_it_had(const File& existing, const File& file);
 
-// Closes a file made by create_new_file so that it stays.
+// Closes a file made by create_new_file or create_unnamed_file so that it stays.
 Error keep_new_file(File& file);
 
 // Renames from over to in folder: to then names the file from named, in one step.
@@ -185,20 +245,20 @@ Error rename_over(const Folder& folder, const std::string& from, const std::stri
 // something does, even if it came there a moment before.
 Error rename_to_free_name(const Folder& folder, const std::string& from, const std::string& to);
 
-// Removes the file name in folder, one that create_new_file made.
-void remove_file(const Folder& folder, const std::string& name);
+// Removes the name name in folder.
+Error remove_name(const Folder& folder, const std::string& name);
 
 // Opens what stands at path for writing as it is, the way any program opens a device,
-// FIFO or terminal.
-Error open_in_place(const char* path, File& file);
+// FIFO or terminal. A FIFO without a reader is waited for only when wait; otherwise it
+// is left unopened (file stays closed) and no error is given.
+Error open_in_place(const char* path, bool wait, File& file);
 
-// Opens the existing file name in folder for writing without emptying it and without
-// following a link.
+// Opens the existing file name in folder for writing without emptying it, without
+// following a link and without waiting.
 Error open_in_place(const Folder& folder, const std::string& name, File& file);
 
-// Holds back for the rest of the process every signal that would end it (on Windows,
-// Ctrl+C and Ctrl+Break): once the invoice is in place, nothing may end the run with
-// a status that says otherwise.
-void hold_interruptions();
+// Creates a file for this run alone, readable and writable, that no other program
+// can open and that is gone when the run ends, however it ends.
+Error create_scratch_file(File& file);
 
 }  // namespace platform

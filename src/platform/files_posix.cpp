@@ -1,16 +1,15 @@
 // Files on Linux: descriptors, identities from fstat, folders held open by descriptor
-// and names looked up in them, and signals that take a new file away with the run.
+// and names looked up in them, new files without a name (O_TMPFILE) named once whole.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -44,6 +43,8 @@ Problem problem_of(int code) {
       return Problem::pipe_closed;
     case EEXIST:
       return Problem::already_exists;
+    case ELOOP:
+      return Problem::too_many_links;
     default:
       return Problem::other;
   }
@@ -72,103 +73,26 @@ Entry entry_from(const struct stat& status) {
 int descriptor(const File& file) { return static_cast<int>(file.handle); }
 int descriptor(const Folder& folder) { return descriptor(folder.file); }
 
-// Signals that end a process by default and that another process, a terminal or a
-// limit may send: what the run holds back once its invoice is in place.
-constexpr std::array kSentSignals = {SIGHUP,    SIGINT,  SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2,
-                                     SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ,
-                                     SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
-// Those the program itself raises by a fault, which end it too.
-constexpr std::array kFaultSignals = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+bool status_of(int file, struct stat& status) { return fstat(file, &status) == 0; }
 
-bool is_fault(int signal_number) {
-  return std::find(kFaultSignals.begin(), kFaultSignals.end(), signal_number) !=
-         kFaultSignals.end();
+// A folder that anyone may write and that has the sticky bit, as /tmp is: there the
+// system protects users from each other's links and files, for root too.
+bool shared_sticky(const struct stat& folder, mode_t writable_by) {
+  return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & writable_by) != 0;
 }
 
-sigset_t sent_signals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (const int signal_number : kSentSignals) sigaddset(&signals, signal_number);
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    sigaddset(&signals, signal_number);
-  }
-  return signals;
+// Whether an entry owned by owner in that folder belongs to neither this user nor the
+// folder's owner.
+bool owned_by_a_stranger(const struct stat& folder, uid_t owner) {
+  return owner != geteuid() && owner != folder.st_uid;
 }
 
-// The new file a signal takes away: the folder it is in and its name there.
-struct NewFile {
-  std::atomic<int> folder{-1};
-  std::array<char, 256> name{};
-  std::array<struct sigaction, NSIG> previous{};  // each signal's action before ours
-  bool watching = false;                          // handlers installed
-};
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the handler's only way in
-NewFile new_file;
-
-// Removes the new file, then lets the signal do what it did before: end the process,
-// or reach the handler that was there (a sanitizer's, say).
-extern "C" void remove_new_file(int signal_number, siginfo_t* info, void* /*context*/) {
-  const int folder = new_file.folder.exchange(-1);
-  if (folder >= 0) (void)unlinkat(folder, new_file.name.data(), 0);
-  (void)sigaction(signal_number, &new_file.previous[static_cast<std::size_t>(signal_number)],
-                  nullptr);
-  // A fault comes back by itself when the faulting instruction runs again.
-  if (is_fault(signal_number) && info != nullptr && info->si_code > 0) return;
-  (void)raise(signal_number);
-}
-
-// Room for the handler when the stack itself ran out.
-constexpr std::size_t kSignalStackSize = std::size_t{64} * 1024;
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): given to the system
-std::array<char, kSignalStackSize> signal_stack;
-
-// Installs the handler for every signal that would end the process, once. A signal
-// the caller chose to ignore (nohup) stays ignored.
-void watch_signals() {
-  if (new_file.watching) return;
-  new_file.watching = true;
-  stack_t current{};
-  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
-    stack_t ours{};
-    ours.ss_sp = signal_stack.data();
-    ours.ss_size = signal_stack.size();
-    (void)sigaltstack(&ours, nullptr);
-  }
-  struct sigaction action {};
-  action.sa_sigaction = remove_new_file;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
-  const auto watch = [&](int signal_number) {
-    struct sigaction& previous = new_file.previous[static_cast<std::size_t>(signal_number)];
-    if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
-      (void)sigaction(signal_number, &previous, nullptr);
-    }
-  };
-  for (const int signal_number : kSentSignals) watch(signal_number);
-  for (const int signal_number : kFaultSignals) watch(signal_number);
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    watch(signal_number);
-  }
-}
-
-// Signals held back for as long as the object lives.
-struct HeldSignals {
-  HeldSignals() {
-    const sigset_t signals = sent_signals();
-    (void)sigprocmask(SIG_BLOCK, &signals, &previous);
-  }
-  ~HeldSignals() { (void)sigprocmask(SIG_SETMASK, &previous, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-  HeldSignals(HeldSignals&&) = delete;
-  HeldSignals& operator=(HeldSignals&&) = delete;
-  sigset_t previous{};
-};
-
-void forget_new_file(const Folder& folder, const std::string& name) {
-  if (new_file.folder.load() == descriptor(folder) && name == new_file.name.data()) {
-    new_file.folder.store(-1);
-  }
+// The name of an open descriptor in /proc, by which the system reaches the file it
+// holds whether or not the file has a name.
+std::string proc_name(int file) {
+  std::array<char, 16> digits{};
+  char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), file).ptr;
+  return "/proc/self/fd/" + std::string(digits.data(), end);
 }
 
 // The extended attribute that holds a file's access control list.
@@ -221,7 +145,7 @@ bool copy_attributes(int from, int to) {
 
 std::string system_words(int code) { return std::strerror(code); }
 
-Error too_many_links() { return error_from(ELOOP); }
+int too_many_links_code() { return ELOOP; }
 
 void close_handle(NativeHandle handle) noexcept { (void)close(static_cast<int>(handle)); }
 
@@ -234,12 +158,12 @@ Error close_file(File& file) {
 
 FileIdentity identity_of(const File& file) {
   struct stat status {};
-  return fstat(descriptor(file), &status) == 0 ? identity_from(status) : FileIdentity{};
+  return status_of(descriptor(file), status) ? identity_from(status) : FileIdentity{};
 }
 
 Entry entry_of(const File& file) {
   struct stat status {};
-  return fstat(descriptor(file), &status) == 0 ? entry_from(status) : Entry{};
+  return status_of(descriptor(file), status) ? entry_from(status) : Entry{};
 }
 
 Error open_for_reading(const char* path, File& file) {
@@ -248,7 +172,7 @@ Error open_for_reading(const char* path, File& file) {
   if (opened < 0) return last_error();
   File candidate(opened);
   struct stat status {};
-  if (fstat(opened, &status) != 0) return last_error();
+  if (!status_of(opened, status)) return last_error();
   if (S_ISDIR(status.st_mode)) return {Problem::is_folder, EISDIR};
   if (!S_ISREG(status.st_mode)) return {Problem::not_regular_file, 0};
   // Of the flags F_SETFL can change, the file was opened with O_NONBLOCK alone.
@@ -294,7 +218,23 @@ Error write_bytes(const File& file, std::span<const char> bytes) {
 }
 
 Error empty_file(const File& file) {
-  return ftruncate(descriptor(file), 0) == 0 ? Error{} : last_error();
+  if (ftruncate(descriptor(file), 0) != 0) return last_error();
+  return rewind_file(file);
+}
+
+Error rewind_file(const File& file) {
+  return lseek(descriptor(file), 0, SEEK_SET) == 0 ? Error{} : last_error();
+}
+
+Error lock_file(const File& file) {
+  // A lock of the open file itself, not of the process: it goes with the descriptor.
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  while (fcntl(descriptor(file), F_OFD_SETLKW, &whole) != 0) {
+    if (errno != EINTR) return last_error();
+  }
+  return {};
 }
 
 Error split_path(const std::string& path, std::string& folder, std::string& name) {
@@ -335,6 +275,18 @@ Error look_at(const Folder& folder, const std::string& name, Entry& entry) {
 }
 
 Error follow_link(const Folder& folder, const std::string& name, std::string& target) {
+  struct stat link {};
+  struct stat holder {};
+  if (fstatat(descriptor(folder), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !status_of(descriptor(folder), holder)) {
+    return last_error();
+  }
+  if (!S_ISLNK(link.st_mode)) return {Problem::keeps_changing, 0};  // a link a moment ago
+  // fs.protected_symlinks: the system follows a link in a shared sticky folder only for
+  // its owner, or when the folder's owner owns it too.
+  if (shared_sticky(holder, S_IWOTH) && owned_by_a_stranger(holder, link.st_uid)) {
+    return error_from(EACCES);
+  }
   std::array<char, 4096> text{};
   const ssize_t length = readlinkat(descriptor(folder), name.c_str(), text.data(), text.size());
   if (length < 0) return last_error();
@@ -343,18 +295,41 @@ Error follow_link(const Folder& folder, const std::string& name, std::string& ta
   return {};
 }
 
-Error may_write(const Folder& folder, const std::string& name) {
-  // The kernel's own answer, access control lists, read-only mounts and root included.
-  return faccessat(descriptor(folder), name.c_str(), W_OK, AT_EACCESS) == 0 ? Error{}
-                                                                            : last_error();
+Error open_to_look(const Folder& folder, const std::string& name, File& file) {
+  int opened = openat(descriptor(folder), name.c_str(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // A file this user may not read is still known by a handle that only points at it.
+  if (opened < 0 && errno == EACCES) {
+    opened = openat(descriptor(folder), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (opened < 0) return last_error();
+  file = File(opened);
+  return {};
 }
 
-bool renames_over(const Folder& folder, const std::string& name) {
+Error may_write(const Folder& folder, const File& existing) {
+  struct stat holder {};
+  struct stat status {};
+  if (!status_of(descriptor(folder), holder) || !status_of(descriptor(existing), status)) {
+    return last_error();
+  }
+  // fs.protected_regular: in a shared sticky folder the system refuses to open a
+  // stranger's file with O_CREAT, as a shell's > does, for root too.
+  if (S_ISREG(status.st_mode) && shared_sticky(holder, S_IWOTH | S_IWGRP) &&
+      owned_by_a_stranger(holder, status.st_uid)) {
+    return error_from(EACCES);
+  }
+  // The kernel's own answer, access control lists, read-only mounts and root included.
+  return faccessat(descriptor(existing), "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0 ? Error{}
+                                                                                    : last_error();
+}
+
+bool renames_over(const Folder& folder, const File& existing) {
   constexpr unsigned kWanted = STATX_MODE | STATX_UID | STATX_MNT_ID;
   struct statx folder_status {};
   struct statx file_status {};
   if (statx(descriptor(folder), "", AT_EMPTY_PATH, kWanted, &folder_status) != 0 ||
-      statx(descriptor(folder), name.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &file_status) != 0) {
+      statx(descriptor(existing), "", AT_EMPTY_PATH, kWanted, &file_status) != 0) {
     return true;  // the rename itself will tell
   }
   // In a sticky folder only the file's owner, the folder's owner or root may replace it.
@@ -372,80 +347,119 @@ bool renames_over(const Folder& folder, const std::string& name) {
          folder_status.stx_dev_minor == file_status.stx_dev_minor;
 }
 
+bool names_own_descriptor(const char* path, int& number) {
+  const std::string_view name(path);
+  constexpr std::array<std::string_view, 3> kStandard = {"/dev/stdin", "/dev/stdout",
+                                                         "/dev/stderr"};
+  for (std::size_t stream = 0; stream < kStandard.size(); ++stream) {
+    if (name == kStandard[stream]) {
+      number = static_cast<int>(stream);
+      return true;
+    }
+  }
+  for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!name.starts_with(folder) || name.size() == folder.size()) continue;
+    const std::string_view digits = name.substr(folder.size());
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    return error == std::errc{} && end == digits.data() + digits.size() && number >= 0;
+  }
+  return false;
+}
+
+Error open_own_descriptor(int number, File& file) {
+  const int flags = fcntl(number, F_GETFL);
+  if (flags < 0) return last_error();
+  if ((flags & O_ACCMODE) == O_RDONLY) return error_from(EBADF);  // not open for writing
+  const int copy = fcntl(number, F_DUPFD_CLOEXEC, 3);
+  if (copy < 0) return last_error();
+  file = File(copy);
+  return {};
+}
+
+Error create_unnamed_file(const Folder& folder, bool private_file, File& file) {
+  const int opened =
+      openat(descriptor(folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, private_file ? 0600 : 0666);
+  if (opened < 0) {
+    // Kernels and file systems without O_TMPFILE say so in several ways.
+    const bool unknown = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+    return unknown ? Error{Problem::unsupported, errno} : last_error();
+  }
+  File candidate(opened);
+  // It can be named only through its name in /proc (or by a privileged process).
+  struct stat linked {};
+  struct stat status {};
+  if (stat(proc_name(opened).c_str(), &linked) != 0 || !status_of(opened, status) ||
+      identity_from(linked) != identity_from(status)) {
+    return {Problem::unsupported, ENOENT};
+  }
+  file = std::move(candidate);
+  return {};
+}
+
+Error name_new_file(const Folder& folder, const File& file, const std::string& name) {
+  return linkat(AT_FDCWD, proc_name(descriptor(file)).c_str(), descriptor(folder), name.c_str(),
+                AT_SYMLINK_FOLLOW) == 0
+             ? Error{}
+             : last_error();
+}
+
 Error create_new_file(const Folder& folder, const std::string& name, bool private_file,
                       File& file) {
-  if (name.size() >= new_file.name.size()) return error_from(ENAMETOOLONG);
-  // No signal may fall between creating the file and noting it for removal.
-  const HeldSignals held;
   const int opened =
       openat(descriptor(folder), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
              private_file ? 0600 : 0666);
   if (opened < 0) return last_error();
   file = File(opened);
-  std::copy_n(name.c_str(), name.size() + 1, new_file.name.data());
-  new_file.folder.store(descriptor(folder));
-  watch_signals();
   return {};
 }
 
-void copy_what_it_had(const Folder& folder, const std::string& name, const File& file) {
+void copy_what_it_had(const File& existing, const File& file) {
   const int to = descriptor(file);
   struct stat status {};
-  File old(openat(descriptor(folder), name.c_str(),
-                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  const bool readable = old && fstat(descriptor(old), &status) == 0 && S_ISREG(status.st_mode);
-  if (!readable && fstatat(descriptor(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    // Gone meanwhile: the permissions a new file gets, by the mask (read by setting it).
-    const mode_t mask = umask(0);
-    (void)umask(mask);
-    (void)fchmod(to, 0666 & ~mask);
-    return;
-  }
-  // Group first: a member of the file's group may give it that group, only root an owner.
   struct stat created {};
-  if (fstat(to, &created) == 0 && created.st_gid != status.st_gid) {
-    (void)fchown(to, static_cast<uid_t>(-1), status.st_gid);
-  }
+  if (!status_of(descriptor(existing), status) || !status_of(to, created)) return;
+  // Group first: a member of the file's group may give it that group, only root an owner.
+  const bool group_kept =
+      created.st_gid == status.st_gid || fchown(to, static_cast<uid_t>(-1), status.st_gid) == 0;
   if (created.st_uid != status.st_uid) (void)fchown(to, status.st_uid, static_cast<gid_t>(-1));
-  const bool attributes_copied = readable && copy_attributes(descriptor(old), to);
-  // With an access list, the group bits of the mode are the list's mask; a list that
-  // could not be copied must not leave the mask to the owning group.
-  const mode_t group_bits = attributes_copied ? 0 : S_IRWXG;
+  // A handle that only points at the file (one this user may not read) reads no
+  // attribute.
+  const bool readable = (fcntl(descriptor(existing), F_GETFL) & O_PATH) == 0;
+  const bool attributes_copied = readable && copy_attributes(descriptor(existing), to);
+  // With an access list, the group bits of the mode are the list's mask: the group's
+  // permissions, or the list's, must not go to the group the new file has instead.
+  const mode_t group_bits = attributes_copied && group_kept ? 0 : S_IRWXG;
   (void)fchmod(to, status.st_mode & 0777 & ~group_bits);
 }
 
 Error keep_new_file(File& file) { return close_file(file); }
 
 Error rename_over(const Folder& folder, const std::string& from, const std::string& to) {
-  if (renameat(descriptor(folder), from.c_str(), descriptor(folder), to.c_str()) != 0) {
-    return last_error();
-  }
-  forget_new_file(folder, from);
-  return {};
+  return renameat(descriptor(folder), from.c_str(), descriptor(folder), to.c_str()) == 0
+             ? Error{}
+             : last_error();
 }
 
 Error rename_to_free_name(const Folder& folder, const std::string& from, const std::string& to) {
   const int in = descriptor(folder);
-  if (renameat2(in, from.c_str(), in, to.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL) return last_error();
-    // A file system that knows no such rename: a second link fails just as well on a
-    // name that is taken, and the new file's own name goes after it.
-    if (linkat(in, from.c_str(), in, to.c_str(), 0) != 0) return last_error();
-    (void)unlinkat(in, from.c_str(), 0);
-  }
-  forget_new_file(folder, from);
+  if (renameat2(in, from.c_str(), in, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL) return last_error();
+  // A file system that knows no such rename: a second link fails just as well on a
+  // name that is taken, and the new file's own name goes after it.
+  if (linkat(in, from.c_str(), in, to.c_str(), 0) != 0) return last_error();
+  (void)unlinkat(in, from.c_str(), 0);
   return {};
 }
 
-void remove_file(const Folder& folder, const std::string& name) {
-  (void)unlinkat(descriptor(folder), name.c_str(), 0);
-  forget_new_file(folder, name);
+Error remove_name(const Folder& folder, const std::string& name) {
+  return unlinkat(descriptor(folder), name.c_str(), 0) == 0 ? Error{} : last_error();
 }
 
-Error open_in_place(const char* path, File& file) {
-  const int opened = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (opened < 0) return last_error();
+Error open_in_place(const char* path, bool wait, File& file) {
+  const int opened = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | (wait ? 0 : O_NONBLOCK));
+  if (opened < 0) return !wait && errno == ENXIO ? Error{} : last_error();
   file = File(opened);
+  (void)fcntl(opened, F_SETFL, 0);
   return {};
 }
 
@@ -459,9 +473,11 @@ Error open_in_place(const Folder& folder, const std::string& name, File& file) {
   return {};
 }
 
-void hold_interruptions() {
-  const sigset_t signals = sent_signals();
-  (void)sigprocmask(SIG_BLOCK, &signals, nullptr);
+Error create_scratch_file(File& file) {
+  const int opened = memfd_create("invoice-export", MFD_CLOEXEC);
+  if (opened < 0) return last_error();
+  file = File(opened);
+  return {};
 }
 
 }  // namespace platform

@@ -47,6 +47,8 @@ Problem problem_of(DWORD code) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
       return Problem::already_exists;
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return Problem::too_many_links;
     default:
       return Problem::other;
   }
@@ -149,9 +151,9 @@ bool held_by_another_program(const std::wstring& path) {
   return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-Error open_for_writing(const std::wstring& path, DWORD share, File& file) {
+Error open_for_writing(const std::wstring& path, DWORD share, DWORD flags, File& file) {
   const HANDLE opened = CreateFileW(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_ATTRIBUTE_NORMAL | flags, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return last_error();
   file = File(native(opened));
   return {};
@@ -174,7 +176,7 @@ std::string system_words(int code) {
   return words.empty() ? "error " + std::to_string(code) : to_utf8(words);
 }
 
-Error too_many_links() { return error_from(ERROR_CANT_RESOLVE_FILENAME); }
+int too_many_links_code() { return ERROR_CANT_RESOLVE_FILENAME; }
 
 void close_handle(NativeHandle handle) noexcept {
   (void)CloseHandle(reinterpret_cast<HANDLE>(handle));
@@ -254,12 +256,24 @@ Error write_bytes(const File& file, std::span<const char> bytes) {
 }
 
 Error empty_file(const File& file) {
+  if (const Error error = rewind_file(file)) return error;
+  return SetEndOfFile(handle_of(file)) != 0 ? Error{} : last_error();
+}
+
+Error rewind_file(const File& file) {
   const LARGE_INTEGER start{};
-  if (SetFilePointerEx(handle_of(file), start, nullptr, FILE_BEGIN) == 0 ||
-      SetEndOfFile(handle_of(file)) == 0) {
-    return last_error();
-  }
-  return {};
+  return SetFilePointerEx(handle_of(file), start, nullptr, FILE_BEGIN) != 0 ? Error{}
+                                                                            : last_error();
+}
+
+Error lock_file(const File& file) {
+  // Every byte the file may ever have; the system waits until no other handle holds
+  // any of them. The lock goes with the handle.
+  OVERLAPPED from_start{};
+  return LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &from_start) !=
+                 0
+             ? Error{}
+             : last_error();
 }
 
 Error split_path(const std::string& path, std::string& folder, std::string& name) {
@@ -347,15 +361,59 @@ Error follow_link(const Folder& folder, const std::string& name, std::string& ta
   return {};
 }
 
-Error may_write(const Folder& folder, const std::string& name) {
-  const DWORD attributes = GetFileAttributesW(path_in(folder, name).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return error_from(ERROR_ACCESS_DENIED);
-  }
+Error open_to_look(const Folder& folder, const std::string& name, File& file) {
+  const HANDLE opened =
+      open_to_inspect(path_in(folder, name), kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (opened == INVALID_HANDLE_VALUE) return last_error();
+  file = File(native(opened));
   return {};
 }
 
-bool renames_over(const Folder& /*folder*/, const std::string& /*name*/) { return true; }
+Error may_write(const Folder& /*folder*/, const File& existing) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(handle_of(existing), &information) == 0) return last_error();
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return error_from(ERROR_ACCESS_DENIED);
+  }
+  // The file's access list: opening the same file for writing, sharing everything,
+  // tells what the list allows this user. A program that holds it without sharing
+  // is no lack of permission; the rename waits for it.
+  const HANDLE writable = ReOpenFile(handle_of(existing), GENERIC_WRITE, kShareAll,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (writable == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    return code == ERROR_SHARING_VIOLATION ? Error{} : error_from(code);
+  }
+  CloseHandle(writable);
+  return {};
+}
+
+bool renames_over(const Folder& /*folder*/, const File& /*existing*/) { return true; }
+
+bool names_own_descriptor(const char* /*path*/, int& /*number*/) { return false; }
+
+Error open_own_descriptor(int number, File& file) {
+  const DWORD stream = number == 1 ? STD_OUTPUT_HANDLE : number == 2 ? STD_ERROR_HANDLE : 0;
+  const HANDLE standard = stream == 0 ? nullptr : GetStdHandle(stream);
+  if (standard == nullptr || standard == INVALID_HANDLE_VALUE) {
+    return error_from(ERROR_INVALID_HANDLE);
+  }
+  HANDLE copy = nullptr;
+  if (DuplicateHandle(GetCurrentProcess(), standard, GetCurrentProcess(), &copy, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS) == 0) {
+    return last_error();
+  }
+  file = File(native(copy));
+  return {};
+}
+
+Error create_unnamed_file(const Folder& /*folder*/, bool /*private_file*/, File& /*file*/) {
+  return {Problem::unsupported, ERROR_NOT_SUPPORTED};
+}
+
+Error name_new_file(const Folder& /*folder*/, const File& /*file*/, const std::string& /*name*/) {
+  return {Problem::unsupported, ERROR_NOT_SUPPORTED};
+}
 
 Error create_new_file(const Folder& folder, const std::string& name, bool /*private_file*/,
                       File& file) {
@@ -370,8 +428,7 @@ Error create_new_file(const Folder& folder, const std::string& name, bool /*priv
   return {};
 }
 
-void copy_what_it_had(const Folder& /*folder*/, const std::string& /*name*/, const File& /*file*/) {
-}
+void copy_what_it_had(const File& /*existing*/, const File& /*file*/) {}
 
 Error keep_new_file(File& file) {
   const Error kept = delete_on_close(handle_of(file), false) ? Error{} : last_error();
@@ -401,28 +458,46 @@ Error rename_to_free_name(const Folder& folder, const std::string& from, const s
              : last_error();
 }
 
-void remove_file(const Folder& folder, const std::string& name) {
-  (void)DeleteFileW(path_in(folder, name).c_str());
+Error remove_name(const Folder& folder, const std::string& name) {
+  return DeleteFileW(path_in(folder, name).c_str()) != 0 ? Error{} : last_error();
 }
 
-Error open_in_place(const char* path, File& file) {
+Error open_in_place(const char* path, bool /*wait*/, File& file) {
   const std::wstring full = full_path(to_wide(path));
   if (full.empty()) return last_error();
-  return open_for_writing(full, FILE_SHARE_READ | FILE_SHARE_WRITE, file);
+  return open_for_writing(full, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, file);
 }
 
 Error open_in_place(const Folder& folder, const std::string& name, File& file) {
-  return open_for_writing(path_in(folder, name), FILE_SHARE_READ, file);
+  // The name itself, never where a link or junction under it leads.
+  File candidate;
+  if (const Error error = open_for_writing(path_in(folder, name), FILE_SHARE_READ,
+                                           FILE_FLAG_OPEN_REPARSE_POINT, candidate)) {
+    return error;
+  }
+  if (entry_of(candidate).kind == EntryKind::link) return error_from(ERROR_CANT_RESOLVE_FILENAME);
+  file = std::move(candidate);
+  return {};
 }
 
-namespace {
-
-BOOL WINAPI ignore_interruption(DWORD event) {
-  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+Error create_scratch_file(File& file) {
+  std::wstring folder(MAX_PATH + 1, L'\0');
+  const DWORD length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+  if (length == 0 || length > folder.size()) return last_error();
+  folder.resize(length);
+  // Deleted by the system with its handle, however the run ends.
+  for (int attempt = 0;; ++attempt) {
+    const std::wstring path = folder + L"invoice-export-" + std::to_wstring(GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(GetTickCount64() + attempt) + L".tmp";
+    const HANDLE opened = CreateFileW(
+        path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (opened != INVALID_HANDLE_VALUE) {
+      file = File(native(opened));
+      return {};
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS || attempt == 100) return last_error();
+  }
 }
-
-}  // namespace
-
-void hold_interruptions() { (void)SetConsoleCtrlHandler(ignore_interruption, TRUE); }
 
 }  // namespace platform

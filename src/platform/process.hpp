@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.hpp"
+
 namespace platform {
 
 // Makes the process safe to run before it opens anything: a standard stream the
@@ -41,5 +43,18 @@ Arguments command_line(int argc, char** argv);
 
 // Whether "/?" asks for help here and "/x" is an option, as on Windows.
 bool slash_options();
+
+// Holds back every signal that can be held (on Windows, Ctrl+C and Ctrl+Break) until
+// release_signals, or to the end of the process: what comes meanwhile waits, and
+// whatever is still waiting when the process ends is dropped.
+void hold_signals();
+void release_signals();
+
+// Until forget_at_signal, a signal that ends the process first removes the name name
+// in folder, if it still names the file identity: a temporary file the run created.
+// A signal the caller chose to ignore (nohup) stays ignored. On Windows, which
+// removes such a file with its last handle, nothing is to do.
+void remove_at_signal(const Folder& folder, const std::string& name, FileIdentity identity);
+void forget_at_signal();
 
 }  // namespace platform

@@ -1,13 +1,117 @@
-// The process on POSIX systems.
+// The process on POSIX systems: its standard streams, its command line, and the
+// signals that are held back or take a temporary file away with the run.
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 
 #include "platform/process.hpp"
 
 namespace platform {
+namespace {
+
+// Signals that end a process by default and that another process, a terminal or a
+// limit may send.
+constexpr std::array kSentSignals = {SIGHUP,    SIGINT,  SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2,
+                                     SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ,
+                                     SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
+// Those the program itself raises by a fault, which end it too.
+constexpr std::array kFaultSignals = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
+bool is_fault(int signal_number) {
+  return std::find(kFaultSignals.begin(), kFaultSignals.end(), signal_number) !=
+         kFaultSignals.end();
+}
+
+// The kernel's signal mask, one bit per signal from 1 to 64. The C library's own
+// functions leave out the two real-time signals it keeps for itself (32 and 33), which
+// end a process all the same: the mask is set by the system call itself.
+using KernelMask = std::uint64_t;
+constexpr KernelMask kEverySignal = ~KernelMask{0};
+
+KernelMask set_mask(int how, KernelMask mask) {
+  KernelMask previous = 0;
+  (void)syscall(SYS_rt_sigprocmask, how, &mask, &previous, sizeof mask);
+  return previous;
+}
+
+// What hold_signals found, for release_signals.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one process's mask
+KernelMask mask_before_hold = 0;
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+bool holding = false;
+
+// The temporary file a signal takes away: the folder it is in, its name there and
+// which file it is.
+struct TemporaryFile {
+  std::atomic<int> folder{-1};
+  std::array<char, 256> name{};
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::array<struct sigaction, NSIG> previous{};  // each signal's action before ours
+  bool watching = false;                          // handlers installed
+};
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the handler's only way in
+TemporaryFile temporary;
+
+// Removes the temporary file if its name still names it, then lets the signal do what
+// it did before: end the process, or reach the handler that was there (a sanitizer's).
+extern "C" void remove_temporary_file(int signal_number, siginfo_t* info, void* /*context*/) {
+  const int folder = temporary.folder.exchange(-1);
+  struct stat status {};
+  if (folder >= 0 && fstatat(folder, temporary.name.data(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      status.st_dev == temporary.device && status.st_ino == temporary.inode) {
+    (void)unlinkat(folder, temporary.name.data(), 0);
+  }
+  (void)sigaction(signal_number, &temporary.previous[static_cast<std::size_t>(signal_number)],
+                  nullptr);
+  // A fault comes back by itself when the faulting instruction runs again.
+  if (is_fault(signal_number) && info != nullptr && info->si_code > 0) return;
+  (void)raise(signal_number);
+}
+
+// Room for the handler when the stack itself ran out.
+constexpr std::size_t kSignalStackSize = std::size_t{64} * 1024;
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): given to the system
+std::array<char, kSignalStackSize> signal_stack;
+
+// Installs the handler for every signal that would end the process, once. A signal
+// the caller chose to ignore (nohup) stays ignored.
+void watch_signals() {
+  if (temporary.watching) return;
+  temporary.watching = true;
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    stack_t ours{};
+    ours.ss_sp = signal_stack.data();
+    ours.ss_size = signal_stack.size();
+    (void)sigaltstack(&ours, nullptr);
+  }
+  struct sigaction action {};
+  action.sa_sigaction = remove_temporary_file;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  const auto watch = [&](int signal_number) {
+    struct sigaction& previous = temporary.previous[static_cast<std::size_t>(signal_number)];
+    if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+      (void)sigaction(signal_number, &previous, nullptr);
+    }
+  };
+  for (const int signal_number : kSentSignals) watch(signal_number);
+  for (const int signal_number : kFaultSignals) watch(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    watch(signal_number);
+  }
+}
+
+}  // namespace
 
 void prepare_process() {
   for (int stream = 0; stream <= 2; ++stream) {
@@ -42,5 +146,29 @@ Arguments command_line(int argc, char** argv) {
 }
 
 bool slash_options() { return false; }
+
+void hold_signals() {
+  if (holding) return;
+  // SIGKILL and SIGSTOP are the system's, which it never holds back.
+  mask_before_hold = set_mask(SIG_BLOCK, kEverySignal);
+  holding = true;
+}
+
+void release_signals() {
+  if (!holding) return;
+  holding = false;
+  (void)set_mask(SIG_SETMASK, mask_before_hold);
+}
+
+void remove_at_signal(const Folder& folder, const std::string& name, FileIdentity identity) {
+  if (name.size() >= temporary.name.size()) return;
+  std::copy_n(name.c_str(), name.size() + 1, temporary.name.data());
+  temporary.device = static_cast<dev_t>(identity.device);
+  temporary.inode = static_cast<ino_t>(identity.object);
+  temporary.folder.store(static_cast<int>(folder.file.handle));
+  watch_signals();
+}
+
+void forget_at_signal() { temporary.folder.store(-1); }
 
 }  // namespace platform

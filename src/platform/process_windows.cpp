@@ -74,4 +74,22 @@ Arguments command_line(int argc, char** argv) {
 
 bool slash_options() { return true; }
 
+namespace {
+
+BOOL WINAPI ignore_interruption(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+}
+
+}  // namespace
+
+void hold_signals() { (void)SetConsoleCtrlHandler(ignore_interruption, TRUE); }
+
+void release_signals() { (void)SetConsoleCtrlHandler(ignore_interruption, FALSE); }
+
+// A new file marked to be deleted with its handle needs nobody to take it away.
+void remove_at_signal(const Folder& /*folder*/, const std::string& /*name*/,
+                      FileIdentity /*identity*/) {}
+
+void forget_at_signal() {}
+
 }  // namespace platform

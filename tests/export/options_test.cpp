@@ -43,7 +43,8 @@ TEST(Options, CommandLineAsPeopleTypeIt) {
   std::vector<Case> cases = {
       {{"-h"}, 1, kUsageLine + "Nieznana opcja -h (plik o tej nazwie: ./-h)\r\n"},
       {{"--Help"}, 1, kUsageLine + "Nieznana opcja --Help (plik o tej nazwie: ./--Help)\r\n"},
-      {{"-"}, 1, kUsageLine + "Nieznana opcja - (plik o tej nazwie: ./-)\r\n"},
+      {{"-"}, 0, "", {}, fixture::golden_invoice()},  // standard output
+      {{"./-"}, 0, "", "-"},
       {{"--", "-h"}, 0, "", "-h"},
       {{"./-h"}, 0, "", "-h"},
       {{"--strict=tak", "f.txt"}, 1, kUsageLine + "Opcja --strict nie przyjmuje wartosci\r\n"},

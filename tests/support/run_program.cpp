@@ -74,7 +74,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
 // safe after fork in a process with other threads (no allocation).
 [[noreturn]] void exec_in_child(const char* folder, char* const* argv, const char* out_path,
                                 const char* err_path, const RunOptions& options) {
-  const int out = open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const int out =
+      open(out_path, O_WRONLY | O_CREAT | (options.stdout_log ? O_APPEND : O_TRUNC), 0666);
   const int err = open(err_path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder) != 0) {
     _exit(127);
@@ -122,6 +123,11 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
 
 bool running_as_root() { return geteuid() == 0; }
 
+bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
+
 bool under_valgrind() {
   const char* wrapper = std::getenv("INVOICE_EXPORT_WRAPPER");
   return wrapper != nullptr && std::string_view(wrapper).find("valgrind") != std::string_view::npos;
@@ -141,6 +147,7 @@ RunResult run_invoice_export(const std::filesystem::path& folder,
   const std::string err_path = (capture.path / "stderr").string();
   std::vector<std::string> argv_strings = command_line(arguments, options);
   const std::vector<char*> argv = pointers_to(argv_strings);
+  if (options.stdout_log) write_file(out_path, *options.stdout_log);
 
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");

@@ -37,6 +37,9 @@ struct RunOptions {
   std::optional<std::size_t> stack_limit = std::nullopt;  // bytes, as ulimit -s sets it
   std::optional<std::size_t> data_limit = std::nullopt;   // bytes, as ulimit -d sets it
   std::string program = {};  // another build of the program than the one under test
+  // Standard output appends to a log that holds these bytes already, as >> log does;
+  // RunResult::out is then the whole log.
+  std::optional<std::string> stdout_log = std::nullopt;
 };
 
 // Runs the program under test with the given arguments (program name excluded) in
@@ -72,4 +75,20 @@ constexpr unsigned kNobody = 65534;
 // Whether the tests run as root, which runs as other users and mounts need.
 bool running_as_root();
 
+// Whether this is CI's run (CI=true), on a machine set up for every test that the
+// machine itself allows: as root, with the test packages installed.
+bool in_ci();
+
 }  // namespace fixture
+
+// Skips the test, naming what this machine lacks for it. Under CI=true, where the
+// machine is set up to have it, the test fails instead, so that a run that says all
+// passed never left it out. For what no setting up can give (a file system without
+// access lists, a sandbox that allows no mounts) a plain GTEST_SKIP says so.
+#define SKIP_WITHOUT(what)                                                              \
+  do {                                                                                  \
+    if (fixture::in_ci()) {                                                             \
+      FAIL() << "CI=true, but this machine lacks " << (what) << ", which CI must have"; \
+    }                                                                                   \
+    GTEST_SKIP() << "this machine lacks " << (what) << "; not tested";                  \
+  } while (false)

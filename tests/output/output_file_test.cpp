@@ -2,8 +2,10 @@
 // in place where replacing cannot work, safe against concurrent runs and against
 // links swapped while a run goes on, and never a table.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -27,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "invoice_tables.hpp"
+#include "export/invoice_tables.hpp"
 #include "run_program.hpp"
 
 namespace {
@@ -53,10 +55,24 @@ void own(const fs::path& path, unsigned user, unsigned group, mode_t mode) {
   ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
 }
 
-// Waits until the run has created its temporary file beside output (30 s at most).
-bool wait_for_temporary_file(const fs::path& folder, std::size_t names_before) {
+// Whether the process holds open a file of folder that no name there leads to: a new
+// file made without a name, whose name in /proc is "#<inode> (deleted)".
+bool holds_unnamed_file(int process, const fs::path& folder) {
+  std::error_code error;
+  const fs::path descriptors = "/proc/" + std::to_string(process) + "/fd";
+  const std::string prefix = folder.string() + "/#";
+  for (const fs::directory_entry& entry : fs::directory_iterator(descriptors, error)) {
+    if (fs::read_symlink(entry.path(), error).string().starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+// Waits until the run has made its new file beside the output, with a name of its own
+// or none (30 s at most).
+bool wait_for_new_file(int process, const fs::path& folder, std::size_t names_before) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (fixture::entry_names(folder).size() <= names_before) {
+  while (fixture::entry_names(folder).size() <= names_before &&
+         !holds_unnamed_file(process, folder)) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
@@ -330,7 +346,8 @@ struct SmallDisk {
 TEST(InvoiceOutput, FullDiskKeepsTheEarlierInvoice) {
   fixture::TempFolder folder;
   SmallDisk disk(folder.path / "disk");
-  if (!disk.mounted) GTEST_SKIP() << "mounting a 64 KiB tmpfs needs root; not tested";
+  if (!disk.mounted && !fixture::running_as_root()) SKIP_WITHOUT("root, to mount a 64 KiB tmpfs");
+  if (!disk.mounted) GTEST_SKIP() << "this machine allows no tmpfs mount; not tested";
   fixture::write_tables(folder.path, fixture::many_positions(2000));  // about 190 KB
   fixture::write_file(disk.path / "faktura.txt", kEarlierInvoice);
   const fixture::RunResult run = fixture::run_invoice_export(folder.path, {"disk/faktura.txt"});
@@ -356,7 +373,7 @@ TEST(InvoiceOutput, InterruptedRunLeavesNothingBehind) {
     SCOPED_TRACE(strsignal(signal_number));
     const int process =
         fixture::start_invoice_export(folder.path, {(exchange.path / "faktura.txt").string()});
-    ASSERT_TRUE(wait_for_temporary_file(exchange.path, 1)) << "the run never started writing";
+    ASSERT_TRUE(wait_for_new_file(process, exchange.path, 1)) << "the run never started writing";
     kill(process, signal_number);
     EXPECT_EQ(fixture::wait_for_exit(process), -1);
     EXPECT_EQ(fixture::entry_names(exchange.path), std::vector<std::string>{"faktura.txt"});
@@ -377,7 +394,7 @@ TEST(InvoiceOutput, IgnoredHangUpStaysIgnored) {
   const fs::path output = exchange.path / "faktura.txt";
   const int process = fixture::start_invoice_export(folder.path, {output.string()}, options);
   // Hang up while the run writes.
-  ASSERT_TRUE(wait_for_temporary_file(exchange.path, 0)) << "the run never started writing";
+  ASSERT_TRUE(wait_for_new_file(process, exchange.path, 0)) << "the run never started writing";
   kill(process, SIGHUP);
   EXPECT_EQ(fixture::wait_for_exit(process), 0);
   EXPECT_EQ(fixture::entry_names(exchange.path), std::vector<std::string>{"faktura.txt"});
@@ -389,8 +406,11 @@ TEST(InvoiceOutput, IgnoredHangUpStaysIgnored) {
 
 // A signal may come at any moment, the last ones too: after the invoice took the
 // output's place the run ends with 0, before that it leaves the earlier file and ends
-// by the signal. Half the signals are sent the moment the new invoice appears under
-// the output's name, the others at random moments of the run.
+// by the signal. Half the signals are sent the moment the new invoice appears under the
+// output's name, taking turns among all that end a program: those a fault raises and
+// the two real-time signals the C library keeps for itself among them. The others come
+// at random moments of the run, taking turns among those that other programs send (a
+// fault signal there would only test the sanitizer's report).
 TEST(InvoiceOutput, StatusSaysWhetherTheInvoiceIsInPlaceWhateverTheMomentOfASignal) {
   if (fixture::under_valgrind()) GTEST_SKIP() << "signals at moments of a run, not a memory check";
   if (fixture::program_is_windows()) GTEST_SKIP() << "signals are Unix";
@@ -402,19 +422,25 @@ TEST(InvoiceOutput, StatusSaysWhetherTheInvoiceIsInPlaceWhateverTheMomentOfASign
   ASSERT_EQ(fixture::run_invoice_export(folder.path, {output.string()}).status, 0);
   const auto run_time = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now() - started);
+  // 32 and 33: the real-time signals the C library keeps for itself.
+  const int kLateSignals[] = {SIGTERM, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP,
+                              SIGSYS,  SIGINT,  SIGHUP, 32,     33};
+  const int kSentSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGUSR1, 32, 33};
   std::mt19937 random(15);
   int late_signals = 0;
   int disagreements = 0;
-  for (int round = 0; round < 80; ++round) {
+  for (int round = 0; round < 88; ++round) {
     SCOPED_TRACE(round);
     fixture::write_file(output, kEarlierInvoice);
     const FolderWatch watch(exchange.path, IN_MOVED_TO);
     const int process = fixture::start_invoice_export(folder.path, {output.string()});
+    int signal_number = kSentSignals[(round / 2) % std::size(kSentSignals)];
     if (round % 2 == 0) {
       for (int waited = 0; waited < 30000; ++waited) {
         const std::vector<std::string> names = watch.next_names(1);
         if (std::find(names.begin(), names.end(), "faktura.txt") != names.end()) {
           ++late_signals;
+          signal_number = kLateSignals[(round / 2) % std::size(kLateSignals)];
           break;
         }
         siginfo_t ended{};
@@ -426,7 +452,8 @@ TEST(InvoiceOutput, StatusSaysWhetherTheInvoiceIsInPlaceWhateverTheMomentOfASign
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(random() % (2 * run_time.count())));
     }
-    kill(process, round % 4 < 2 ? SIGTERM : SIGINT);
+    SCOPED_TRACE(signal_number);
+    kill(process, signal_number);
     const int status = fixture::wait_for_exit(process);
     const std::string invoice = fixture::read_file(output);
     ASSERT_TRUE(status == 0 || status == -1) << status;
@@ -524,38 +551,45 @@ TEST(InvoiceOutput, NewFileIsNeverOpenToOthersBeforeItHasTheOldMode) {
 }
 
 // The replaced file keeps its owner and group where the user may give them: a member
-// of the file's group keeps the group, root keeps both.
+// of the file's group keeps the group, root keeps both. A group the user may not give
+// gets none of the old group's permissions: the user's own group is another group.
 TEST(InvoiceOutput, ReplacedFileKeepsOwnerAndGroupWhereTheUserMay) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "file owners are Unix";
-  if (!fixture::running_as_root()) GTEST_SKIP() << "runs as other users need root; not tested";
+  if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as other users");
   constexpr unsigned kShared = 2000;
   struct Case {
     const char* who;
     std::optional<fixture::RunAs> as;
     mode_t mode;
     unsigned want_owner;
+    unsigned want_group = kShared;
+    mode_t want_mode = mode;
   };
   const Case kCases[] = {
       {"a member of the group", fixture::RunAs{1001, 1001, {kShared}}, 0660, 1001},
       {"root", std::nullopt, 0640, 1003},
+      {"the owner, not a member of the group", fixture::RunAs{1003, 1003, {}}, 0640, 1003, 1003,
+       0600},
   };
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.who);
     fixture::TempFolder exchange;
-    own(exchange.path, 0, kShared, 0770);
+    own(exchange.path, 1003, kShared, 0770);
     const fs::path output = exchange.path / "faktura.txt";
     fixture::write_file(output, kEarlierInvoice);
     own(output, 1003, kShared, c.mode);
+    const ino_t inode = inode_of(output);
     const fixture::RunResult run =
         fixture::run_invoice_export(folder.path, {output.string()}, {.as = c.as});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(fixture::read_file(output), fixture::golden_invoice());
     const struct stat status = status_of(output);
+    EXPECT_NE(status.st_ino, inode);  // replaced, not written in place
     EXPECT_EQ(status.st_uid, c.want_owner);
-    EXPECT_EQ(status.st_gid, kShared);
-    EXPECT_EQ(status.st_mode & 07777, c.mode);
+    EXPECT_EQ(status.st_gid, c.want_group);
+    EXPECT_EQ(status.st_mode & 07777, c.want_mode);
   }
 }
 
@@ -582,7 +616,7 @@ std::string attribute_of(const fs::path& path, const char* name) {
 TEST(InvoiceOutput, ReplacedFileKeepsItsAccessListAndAttributes) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "POSIX access lists are Unix";
   if (std::system("command -v setfacl getfacl >/dev/null") != 0) {
-    GTEST_SKIP() << "setfacl and getfacl (package acl) are missing; not tested";
+    SKIP_WITHOUT("setfacl and getfacl (package acl)");
   }
   fixture::TempFolder folder;
   fixture::TempFolder exchange;
@@ -593,7 +627,7 @@ TEST(InvoiceOutput, ReplacedFileKeepsItsAccessListAndAttributes) {
   const std::string quoted = "'" + output.string() + "'";
   if (std::system(("setfacl -m u:1005:r " + quoted).c_str()) != 0 ||
       setxattr(output.c_str(), "user.faktura", "12/2026", 7, 0) != 0) {
-    GTEST_SKIP() << "the file system keeps no access list or attribute; not tested";
+    GTEST_SKIP() << "this machine's file system keeps no access list or attribute; not tested";
   }
   const std::string getfacl = "getfacl --omit-header --absolute-names " + quoted;
   const std::string list_before = output_of(getfacl);
@@ -621,7 +655,7 @@ TEST(InvoiceOutput, ReplacedFileKeepsItsAccessListAndAttributes) {
 // stays as it was; root may write any, as it always could.
 TEST(InvoiceOutput, FileTheUserMayNotWriteIsRefused) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "file modes are Unix";
-  if (!fixture::running_as_root()) GTEST_SKIP() << "runs as other users need root; not tested";
+  if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as other users");
   struct Case {
     const char* what;
     unsigned owner;
@@ -658,12 +692,13 @@ TEST(InvoiceOutput, FileTheUserMayNotWriteIsRefused) {
   }
 }
 
-// Files that a rename cannot replace are written in place, as any program writes them:
-// a file mounted over the output's name (as containers bind files) and another user's
-// file that anyone may write, in a folder with the sticky bit.
+// A file that a rename cannot replace is written in place, as any program writes it: a
+// file mounted over the output's name (as containers bind files). (Another user's file
+// in a shared folder with the sticky bit is refused: see
+// StrangersLinksAndFilesInASharedStickyFolderAreRefused.)
 TEST(InvoiceOutput, FilesARenameCannotReplaceAreWrittenInPlace) {
-  if (fixture::program_is_windows()) GTEST_SKIP() << "mounts and the sticky bit are Unix";
-  if (!fixture::running_as_root()) GTEST_SKIP() << "mounts and other users need root; not tested";
+  if (fixture::program_is_windows()) GTEST_SKIP() << "mounts are Unix";
+  if (!fixture::running_as_root()) SKIP_WITHOUT("root, for mounts");
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
 
@@ -673,7 +708,7 @@ TEST(InvoiceOutput, FilesARenameCannotReplaceAreWrittenInPlace) {
   fixture::write_file(bound, kEarlierInvoice);
   fixture::write_file(output, "");
   if (mount(bound.c_str(), output.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-    GTEST_SKIP() << "bind mounts are not allowed here; not tested";
+    GTEST_SKIP() << "this machine allows no bind mount; not tested";
   }
   const fixture::RunResult mounted = fixture::run_invoice_export(folder.path, {output.string()});
   umount(output.c_str());
@@ -681,19 +716,425 @@ TEST(InvoiceOutput, FilesARenameCannotReplaceAreWrittenInPlace) {
   EXPECT_EQ(fixture::read_file(bound), fixture::golden_invoice());
   EXPECT_EQ(fixture::entry_names(exchange.path),
             (std::vector<std::string>{"bound.txt", "faktura.txt"}));
+}
 
-  fixture::TempFolder sticky;
-  own(sticky.path, 0, 0, 01777);
-  const fs::path shared = sticky.path / "faktura.txt";
-  fixture::write_file(shared, kEarlierInvoice);
-  own(shared, 1003, 1003, 0666);
-  const ino_t inode = inode_of(shared);
-  const fixture::RunResult other_user =
-      fixture::run_invoice_export(folder.path, {shared.string()}, {.unprivileged = true});
-  EXPECT_EQ(other_user.status, 0) << other_user.err;
-  EXPECT_EQ(fixture::read_file(shared), fixture::golden_invoice());
-  EXPECT_EQ(inode_of(shared), inode);
-  EXPECT_EQ(fixture::entry_names(sticky.path), std::vector<std::string>{"faktura.txt"});
+// A copy of the link link under the name spare: a new link to where it leads, owned by
+// whoever makes it.
+int link_or_copy_link(const std::string& link, const std::string& spare) {
+  std::array<char, 4096> target{};
+  const ssize_t length = readlink(link.c_str(), target.data(), target.size() - 1);
+  if (length < 0) return -1;
+  return symlink(target.data(), spare.c_str());
+}
+// Runs a command as the user nobody, in the background, until stop() (a swapper of
+// names in a shared folder, say).
+struct AsNobody {
+  explicit AsNobody(void (*loop)(const fs::path&), const fs::path& folder)
+      : process(fork()) {
+    if (process == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(fixture::kNobody) != 0 ||
+          setuid(fixture::kNobody) != 0) {
+        _exit(127);
+      }
+      loop(folder);
+      _exit(0);
+    }
+  }
+  ~AsNobody() { stop(); }
+  AsNobody(const AsNobody&) = delete;
+  AsNobody& operator=(const AsNobody&) = delete;
+  void stop() {
+    if (process <= 0) return;
+    kill(process, SIGKILL);
+    (void)fixture::wait_for_exit(process);
+    process = -1;
+  }
+  int process;
+};
+
+// In a folder that anyone may write and that has the sticky bit, as /tmp has, the
+// system protects users from each other: it follows a link only for the link's owner
+// (or when the folder's owner owns it), and refuses to open a stranger's file for
+// writing as a shell's > would (root is no exception). The run keeps those rules
+// wherever it walks to the output by hand.
+TEST(InvoiceOutput, StrangersLinksAndFilesInASharedStickyFolderAreRefused) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "the sticky bit is Unix";
+  if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as other users");
+  struct Case {
+    const char* what;
+    bool link;         // out.txt a link to secret/root.txt, else a file
+    unsigned owner;    // of out.txt
+    bool as_nobody;    // the run's user; else root
+    bool written;      // what the run does: writes the invoice, or is refused
+  };
+  constexpr unsigned kOther = 1003;
+  const Case kCases[] = {
+      {"nobody's link, run by root", true, fixture::kNobody, false, false},
+      {"nobody's file, run by root", false, fixture::kNobody, false, false},
+      {"another user's file, run by nobody", false, kOther, true, false},
+      {"root's own link, run by root", true, 0, false, true},
+      {"nobody's own file, run by nobody", false, fixture::kNobody, true, true},
+  };
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fixture::TempFolder shared;
+    own(shared.path, 0, 0, 01777);
+    fixture::TempFolder secret;
+    own(secret.path, 0, 0, c.link ? 0700 : 0755);
+    const fs::path root_file = secret.path / "root.txt";
+    fixture::write_file(root_file, kEarlierInvoice);
+    own(root_file, 0, 0, 0600);
+    const fs::path output = shared.path / "out.txt";
+    if (c.link) {
+      fs::create_symlink(root_file, output);
+      ASSERT_EQ(lchown(output.c_str(), c.owner, c.owner), 0);
+    } else {
+      fixture::write_file(output, kEarlierInvoice);
+      own(output, c.owner, c.owner, 0666);
+    }
+    const fixture::RunResult run = fixture::run_invoice_export(
+        folder.path, {output.string()}, {.unprivileged = c.as_nobody});
+    const fs::path written = c.link ? root_file : output;
+    if (c.written) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(fixture::read_file(written), fixture::golden_invoice());
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "Niemozliwe otwarcie " + output.string() + ": brak uprawnien\r\n");
+      EXPECT_EQ(fixture::read_file(written), kEarlierInvoice);
+      EXPECT_EQ(status_of(output).st_uid, c.owner);
+    }
+    EXPECT_EQ(fixture::read_file(root_file), c.link && c.written ? fixture::golden_invoice()
+                                                                 : kEarlierInvoice);
+    EXPECT_EQ(fixture::entry_names(shared.path), std::vector<std::string>{"out.txt"});
+  }
+}
+
+// Another user keeps swapping the output's name between a file and a link of its own:
+// in a shared sticky folder between its own file and a link to a root-only file, in a
+// folder anyone may write between root's file and a link that leads nowhere. Whatever
+// a run of root's catches, the root-only file keeps its bytes, and root's invoice has
+// the owner and mode of the file the run found (copied from that file, held open,
+// never from whatever the name held a moment later): root's, never the link's.
+TEST(InvoiceOutput, SwappedLinksNeverLeadRootsInvoiceAstray) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "links and owners are Unix";
+  if (fixture::under_valgrind()) GTEST_SKIP() << "a race with another user, not a memory check";
+  if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as other users");
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  for (const bool sticky : {true, false}) {
+    SCOPED_TRACE(sticky ? "shared sticky folder" : "folder anyone may write");
+    fixture::TempFolder shared;
+    own(shared.path, 0, 0, sticky ? 01777 : 0777);
+    fixture::TempFolder secret;
+    own(secret.path, 0, 0, 0700);
+    const fs::path root_only = secret.path / "root.txt";
+    fixture::write_file(root_only, kEarlierInvoice);
+    own(root_only, 0, 0, 0600);
+    const fs::path output = shared.path / "out.txt";
+    fixture::write_file(output, kEarlierInvoice);
+    if (sticky) {
+      own(output, fixture::kNobody, fixture::kNobody, 0666);
+    } else {
+      own(output, 0, 0, 0600);
+    }
+    fs::create_symlink(sticky ? root_only : shared.path / "nowhere.txt", shared.path / "link");
+    ASSERT_EQ(lchown((shared.path / "link").c_str(), fixture::kNobody, fixture::kNobody), 0);
+    AsNobody swapper(
+        [](const fs::path& at) {
+          const std::string out = (at / "out.txt").string();
+          const std::string aside = (at / "aside").string();
+          const std::string spare = (at / "spare").string();
+          for (;;) {
+            // out.txt: the file, then a link for a moment, then the file again.
+            (void)link_or_copy_link((at / "link").string(), spare);
+            (void)rename(out.c_str(), aside.c_str());
+            (void)rename(spare.c_str(), out.c_str());
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            (void)rename(aside.c_str(), out.c_str());
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+          }
+        },
+        shared.path);
+    for (int run = 0; run < 60; ++run) {
+      const fixture::RunResult result = fixture::run_invoice_export(folder.path, {output.string()});
+      EXPECT_TRUE(result.status == 0 || result.status == 1) << result.status;
+    }
+    swapper.stop();
+    EXPECT_EQ(fixture::read_file(root_only), kEarlierInvoice);
+    for (const std::string& name : fixture::entry_names(shared.path)) {
+      const struct stat status = status_of(shared.path / name);
+      if (S_ISLNK(status.st_mode) || fixture::read_file(shared.path / name) == kEarlierInvoice) {
+        continue;
+      }
+      SCOPED_TRACE(name);
+      EXPECT_EQ(status.st_uid, 0U);
+      EXPECT_EQ(status.st_mode & 0133, 0U) << std::oct << status.st_mode;
+    }
+  }
+}
+
+// The exit status of process, or nothing if it has not ended within seconds (it is
+// then killed).
+std::optional<int> exit_within(int process, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(process), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid != 0) {
+      return fixture::wait_for_exit(process);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(process, SIGKILL);
+  (void)fixture::wait_for_exit(process);
+  return std::nullopt;
+}
+
+// However a run ends before its invoice is whole, nothing of it is left under any name:
+// killed outright, ended by a signal the C library keeps for itself (32, 33), or with
+// its folder made read-only before the invoice could take a name there.
+TEST(InvoiceOutput, NothingOfAnUnfinishedRunIsLeftUnderAnyName) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "signals and modes are Unix";
+  if (fixture::under_valgrind()) GTEST_SKIP() << "signals at moments of a run, not a memory check";
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::many_positions(1000000));
+  struct Case {
+    const char* what;
+    int signal_number;  // 0: the folder made read-only instead
+  };
+  const Case kCases[] = {{"kill -9", SIGKILL}, {"signal 32", 32}, {"signal 33", 33},
+                         {"folder made read-only", 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if (c.signal_number == 0 && !fixture::running_as_root()) continue;
+    fixture::TempFolder exchange;
+    const fs::path output = exchange.path / "faktura.txt";
+    fixture::write_file(output, kEarlierInvoice);
+    if (c.signal_number == 0) {
+      own(exchange.path, fixture::kNobody, fixture::kNobody, 0755);
+      own(output, fixture::kNobody, fixture::kNobody, 0644);
+    }
+    const int process = fixture::start_invoice_export(folder.path, {output.string()},
+                                                      {.unprivileged = c.signal_number == 0});
+    ASSERT_TRUE(wait_for_new_file(process, exchange.path, 1)) << "the run never started writing";
+    if (c.signal_number == 0) {
+      ASSERT_EQ(chmod(exchange.path.c_str(), 0555), 0);
+    } else {
+      kill(process, c.signal_number);
+    }
+    const int status = fixture::wait_for_exit(process);
+    EXPECT_EQ(fixture::entry_names(exchange.path), std::vector<std::string>{"faktura.txt"});
+    // The C library may take its own signals for itself and let the run finish.
+    if (status != 0) {
+      EXPECT_EQ(fixture::read_file(output), kEarlierInvoice);
+    }
+    if (c.signal_number == SIGKILL) {
+      EXPECT_EQ(status, -1);
+    } else if (c.signal_number == 0) {
+      EXPECT_EQ(status, 1);
+    }
+    (void)chmod(exchange.path.c_str(), 0755);
+  }
+}
+
+// A FIFO whose reader does not read blocks the run's writes: a signal then still ends
+// the run, as it ends any program that waits to write.
+TEST(InvoiceOutput, AReaderThatDoesNotReadNeverHoldsBackSignals) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "FIFOs and signals are Unix";
+  if (fixture::under_valgrind()) GTEST_SKIP() << "signals at moments of a run, not a memory check";
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::many_positions(1500));  // about 130 KB, in one piece
+  const fs::path fifo = folder.path / "potok";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int process = fixture::start_invoice_export(folder.path, {"potok"});
+  // A full pipe: the run waits in a write.
+  int waiting = 0;
+  for (int look = 0; look < 30000 && waiting < 65536; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(ioctl(reader, FIONREAD, &waiting), 0);
+  }
+  ASSERT_GE(waiting, 65536) << "the run never filled the pipe";
+  kill(process, SIGTERM);
+  const std::optional<int> status = exit_within(process, 10);
+  close(reader);
+  ASSERT_TRUE(status.has_value()) << "the run held back SIGTERM while it waited to write";
+  EXPECT_EQ(*status, -1);
+}
+
+// Where the output is written in place, the run empties it only once the whole invoice
+// is made and every check has passed: a failure it can foresee leaves the file as it
+// was. Only a write that fails while the file is written leaves part, and says so.
+TEST(InvoiceOutput, AFileWrittenInPlaceIsEmptiedOnlyForAWholeInvoice) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "folder modes are Unix";
+  if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as another user");
+  struct Case {
+    const char* what;
+    void (*edit)(InvoiceTables&);
+    std::vector<std::string> options;
+    std::string last_message;
+  };
+  const Case kCases[] = {
+      {"--strict, a zero quantity at position 4000",
+       [](InvoiceTables& t) { fixture::set_value(t.positions, "ILOSC", "0", 3999); },
+       {"--strict"},
+       "), plik <path> bez zmian\r\n"},
+      {"a letter code page 1250 lacks, at position 4000",
+       [](InvoiceTables& t) { fixture::set_value(t.goods, "TOWAR", "\xb0", 3999); },
+       {"--from-code=cp852", "--to-code=cp1250"},
+       "Znak 0xB0 (cp852) w polu TOWAR w pozycji 4000 nie do zapisania w cp1250\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fixture::TempFolder folder;
+    InvoiceTables tables = fixture::many_positions(5000);
+    c.edit(tables);
+    fixture::write_tables(folder.path, tables);
+    fixture::TempFolder exchange;  // root's, where the user nobody may add no file
+    own(exchange.path, 0, 0, 0755);
+    const fs::path output = exchange.path / "faktura.txt";
+    fixture::write_file(output, kEarlierInvoice);
+    own(output, 0, 0, 0666);
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(output.string());
+    const fixture::RunResult run =
+        fixture::run_invoice_export(folder.path, arguments, {.unprivileged = true});
+    EXPECT_EQ(run.status, 1);
+    std::string last = c.last_message;
+    if (const std::size_t at = last.find("<path>"); at != std::string::npos) {
+      last.replace(at, 6, output.string());
+    }
+    EXPECT_TRUE(run.err.ends_with(last)) << run.err;
+    EXPECT_EQ(fixture::read_file(output), kEarlierInvoice);
+  }
+
+  // A disk that fills up while the file is written: part of the invoice stays.
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::many_positions(2000));  // about 190 KB
+  SmallDisk disk(folder.path / "disk");
+  if (!disk.mounted) GTEST_SKIP() << "this machine allows no tmpfs mount; not tested";
+  fixture::write_file(disk.path / "faktura.txt", kEarlierInvoice);
+  own(disk.path, 0, 0, 0755);
+  own(disk.path / "faktura.txt", 0, 0, 0666);
+  const fixture::RunResult full =
+      fixture::run_invoice_export(folder.path, {"disk/faktura.txt"}, {.unprivileged = true});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_TRUE(full.err.ends_with(
+      "\nBlad zapisu disk/faktura.txt: brak miejsca na dysku; plik zapisany tylko w czesci\r\n"))
+      << full.err;
+}
+
+// Runs that write one file in place at once take their turns: the file ends as one
+// whole invoice, whichever (each of them is written in several pieces).
+TEST(InvoiceOutput, RunsWritingOneFileInPlaceTakeTurns) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "folder modes are Unix";
+  if (fixture::under_valgrind()) GTEST_SKIP() << "a race of many runs, not a memory check";
+  if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as another user");
+  fixture::TempFolder small;
+  fixture::TempFolder large;
+  // Two invoices that differ in every section, so that no mix of them is either.
+  InvoiceTables small_tables = fixture::many_positions(100000);
+  for (auto& record : small_tables.positions.records) record[0] = "2";
+  const InvoiceTables large_tables = fixture::many_positions(160000);
+  fixture::write_tables(small.path, small_tables);
+  fixture::write_tables(large.path, large_tables);
+  const std::string small_invoice = *fixture::export_tables(small_tables).invoice;
+  const std::string large_invoice = *fixture::export_tables(large_tables).invoice;
+  fixture::TempFolder exchange;  // root's, where the user nobody may add no file
+  own(exchange.path, 0, 0, 0755);
+  const fs::path output = exchange.path / "faktura.txt";
+  fixture::write_file(output, kEarlierInvoice);
+  own(output, 0, 0, 0666);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<int> processes;
+    for (int i = 0; i < 6; ++i) {
+      processes.push_back(fixture::start_invoice_export(i % 2 == 0 ? small.path : large.path,
+                                                        {output.string()}, {.unprivileged = true}));
+    }
+    for (const int process : processes) EXPECT_EQ(fixture::wait_for_exit(process), 0);
+    const std::string written = fixture::read_file(output);
+    EXPECT_TRUE(written == small_invoice || written == large_invoice)
+        << written.size() << " bytes, " << std::count(written.begin(), written.end(), '[')
+        << " sections";
+  }
+}
+
+// The process's own descriptors are written as they are, never replaced: /dev/stdout
+// appended to a log adds the invoice to the log, and "-" is standard output. With the
+// invoice on standard output, the messages that would go there go to standard error.
+TEST(InvoiceOutput, OwnDescriptorsAreWrittenAsTheyAre) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "/dev/stdout is Unix";
+  const std::string earlier = "earlier line\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    bool appending;
+    bool tables_complete;
+    int status;
+    std::string out;
+    std::string err = {};
+  };
+  const std::string golden = fixture::golden_invoice();
+  const std::string missing = "Niemozliwe otwarcie dtowar.dbf\r\n";
+  const Case kCases[] = {
+      {{"/dev/stdout"}, true, true, 0, earlier + golden},
+      {{"/dev/fd/1"}, true, true, 0, earlier + golden},
+      {{"-"}, false, true, 0, golden},
+      {{"-"}, false, false, 1, "", missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\r\n"},
+      {{"/dev/stdout"}, true, false, 1, earlier,
+       missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\r\n"},
+      {{"--no-clobber", "-"}, false, true, 1, "",
+       "Niemozliwe otwarcie -\r\nNiemozliwe otwarcie -: plik juz istnieje\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.arguments.back() + (c.tables_complete ? "" : ", a table missing"));
+    fixture::TempFolder folder;
+    fixture::write_tables(folder.path, fixture::sample_invoice());
+    if (!c.tables_complete) fs::remove(folder.path / "dtowar.dbf");
+    fixture::RunOptions options;
+    if (c.appending) options.stdout_log = earlier;
+    const fixture::RunResult run = fixture::run_invoice_export(folder.path, c.arguments, options);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    std::vector<std::string> names = {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"};
+    if (!c.tables_complete) names.pop_back();
+    EXPECT_EQ(fixture::entry_names(folder.path), names);
+  }
+}
+
+// Small things of the output path: a name's control bytes show escaped in messages, so
+// that no path forges a line; --no-clobber refuses a dangling link as any existing
+// name, and creates nothing where it leads; a FIFO that nobody reads does not keep the
+// run from finding that a table is missing.
+TEST(InvoiceOutput, ControlBytesDanglingLinksAndFifosWithoutReaders) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "links and FIFOs are Unix";
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  const fixture::RunResult forged =
+      fixture::run_invoice_export(folder.path, {"nie\nma\r/faktura.txt"});
+  EXPECT_EQ(forged.status, 1);
+  EXPECT_EQ(forged.out, "Niemozliwe otwarcie nie\\nma\\r/faktura.txt\r\n");
+  EXPECT_EQ(forged.err, "Niemozliwe otwarcie nie\\nma\\r/faktura.txt: brak folderu\r\n");
+
+  fs::create_symlink("brak.txt", folder.path / "out.txt");
+  const fixture::RunResult dangling =
+      fixture::run_invoice_export(folder.path, {"--no-clobber", "out.txt"});
+  EXPECT_EQ(dangling.status, 1);
+  EXPECT_EQ(dangling.err, "Niemozliwe otwarcie out.txt: plik juz istnieje\r\n");
+  EXPECT_FALSE(fs::exists(folder.path / "brak.txt"));
+
+  if (fixture::under_valgrind()) return;
+  ASSERT_EQ(mkfifo((folder.path / "potok").c_str(), 0644), 0);
+  fs::remove(folder.path / "dtowar.dbf");
+  const int process = fixture::start_invoice_export(folder.path, {"potok"});
+  const std::optional<int> status = exit_within(process, 30);
+  ASSERT_TRUE(status.has_value()) << "the run waited for a reader of the FIFO";
+  EXPECT_EQ(*status, 1);
 }
 
 // A small stack (ulimit -s) is enough: nothing large lives on it.
