@@ -3,8 +3,8 @@
 // For each N, DATA_FOLDER/N holds the tables of an invoice with N positions. A first run
 // of the export (also the warm-up: tables into the page cache) tells how many bytes the
 // invoice has; after one warm-up of the floor the commands run alternately (A B A B ...,
-// or A B C A B C ... with --against) for the rounds, so that all see the same machine
-// state:
+// or A B C C B A A B C ... with --against) for the rounds, so that all see the same
+// machine state:
 //   A: PROGRAM [OPTION...] out.txt    B: FLOOR floor.txt BYTES
 //   C: OTHER [OPTION...] other.txt    (another build of the program, to compare with)
 // FLOOR (io_floor) reads the same three tables whole and puts a file of the invoice's
@@ -171,8 +171,9 @@ int main(int argc, char** argv) {
   for (const std::string& size : sizes) {
     const long positions = std::atol(size.c_str());
     const std::string folder = data + "/" + size;
-    // Many rounds where a run takes a millisecond, five where it takes a second.
-    const auto rounds = static_cast<std::size_t>(std::clamp(2000000L / positions, 5L, 400L));
+    // Many rounds where a run takes a millisecond, six (an even number, for the order
+    // of two builds) where it takes a second.
+    const auto rounds = static_cast<std::size_t>(std::clamp(2000000L / positions, 6L, 400L));
 
     // Warm-up: tables into the page cache; the peak memory.
     Runs program{command_of(argv[1], "out.txt")};
@@ -182,11 +183,16 @@ int main(int argc, char** argv) {
     Runs floor_runs{{floor, "floor.txt", std::to_string(file_size(folder + "/out.txt"))}};
     floor_runs.peak_kib = run_for_peak_memory(folder, floor_runs.command).peak_kib;
     for (std::size_t round = 0; round < rounds; ++round) {
-      const Sample a = run(folder, program.command);
-      const Sample b = run(folder, floor_runs.command);
-      program.add(a, b);
-      floor_runs.add(b, b);
-      if (!other.empty()) against.add(run(folder, against.command), b);
+      // With another build, every other round starts with it: a run that follows a
+      // large invoice may find the system still busy with that invoice's pages.
+      const bool program_first = other.empty() || round % 2 == 0;
+      Runs& first = program_first ? program : against;
+      Runs& second = program_first ? against : program;
+      const Sample first_sample = run(folder, first.command);
+      const Sample floor_sample = run(folder, floor_runs.command);
+      first.add(first_sample, floor_sample);
+      floor_runs.add(floor_sample, floor_sample);
+      if (!other.empty()) second.add(run(folder, second.command), floor_sample);
     }
     print_row("program", positions, rounds, program, floor_runs);
     if (!other.empty()) print_row("against", positions, rounds, against, floor_runs);
