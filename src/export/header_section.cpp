@@ -25,7 +25,7 @@ constexpr std::string_view kHeaderKeys =
     "[Naglowek]\r\nNr=/\r\nDataWyst=\r\nDataSprzed=\r\nPlatnosc=\r\nTermin=\r\n";
 constexpr std::size_t kMaxHeaderLength =
     kHeaderKeys.size() + (2 * table::MAX_FIELD_TEXT + 3 * kDateLength) * kMaxBytesPerByte + 7;
-static_assert(kMaxHeaderLength <= kFirstFillSize, "the header must fit the output buffer");
+static_assert(kMaxHeaderLength <= kFirstBufferSize, "the header must fit the output buffer");
 
 // The payment word for the first byte of the payment method; empty for any other.
 std::string_view payment_word(std::string_view method) {

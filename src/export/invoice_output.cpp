@@ -12,7 +12,10 @@ void write_out(InvoiceOutput& output) {
   }
   output.written += output.used;
   output.used = 0;
-  if (output.written >= kLargeInvoiceSize) output.fill_size = kOutputBufferSize;
+  if (output.size < kLargeBufferSize && output.written >= kLargeInvoiceSize) {
+    output.buffer = std::make_unique_for_overwrite<char[]>(kLargeBufferSize);
+    output.size = kLargeBufferSize;
+  }
 }
 
 platform::Error finish_invoice_output(InvoiceOutput& output) {

@@ -24,7 +24,7 @@ constexpr std::size_t kMaxNumberLength = 20;  // 18446744073709551615
 constexpr std::size_t kMaxSectionLength = kSectionKeys.size() +
                                           5 * table::MAX_FIELD_TEXT * kMaxBytesPerByte +
                                           kMaxUnitPriceLength + kMaxNumberLength + kMaxRateLength;
-static_assert(kMaxSectionLength <= kFirstFillSize, "a section must fit the output buffer");
+static_assert(kMaxSectionLength <= kFirstBufferSize, "a section must fit the output buffer");
 
 // Looks a field up once for the whole table, and warns once if the table lacks it.
 table::FieldLocation locate(std::span<const table::FieldDescriptor> fields, std::string_view name,
