@@ -16,11 +16,11 @@ namespace invoice_export {
 // Each write to the file costs a system call, and each page of the buffer a page fault
 // the first time it is used, which on a virtual machine may cost as much as ten calls.
 // So the buffer holds 64 KiB until the invoice has proved large (4 MiB written), and
-// 256 KiB from then on: an invoice of usual size touches at most 16 pages, a large
-// one makes a quarter of the writes. It is handed to the file whenever the next
-// section would not fit.
+// 192 KiB from then on: an invoice of usual size touches at most 16 pages, a large
+// one makes a third of the writes, and the two buffers together hold no more memory
+// than 256 KiB. It is handed to the file whenever the next section would not fit.
 constexpr std::size_t kFirstBufferSize = std::size_t{64} * 1024;
-constexpr std::size_t kLargeBufferSize = std::size_t{256} * 1024;
+constexpr std::size_t kLargeBufferSize = std::size_t{192} * 1024;
 constexpr std::uint64_t kLargeInvoiceSize = std::uint64_t{4} * 1024 * 1024;
 
 struct InvoiceOutput {
