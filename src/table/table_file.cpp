@@ -24,8 +24,16 @@ std::uint32_t read_u32le(const char* p) {
 bool read_into(TableFile& table, std::span<char> bytes, std::size_t& count) {
   const platform::ReadResult read = platform::read_bytes(table.file, bytes);
   count = read.count;
+  table.bytes_read += read.count;
   table.read_error = read.error;
   return !read.error;
+}
+
+// The file's size by its header: header, descriptors and the records it counts, at
+// least one.
+std::uint64_t promised_size(const TableHeader& header) {
+  const std::uint64_t records = std::uint64_t{header.record_count} * header.record_length;
+  return header.header_length + std::max<std::uint64_t>(records, header.record_length);
 }
 
 // The field count a header length implies: (header length - 33) >> 5. Writers that
@@ -81,14 +89,13 @@ OpenedTable open_table(const char* file_name) {
 
   // Descriptors, terminator and trailer are read together with the first records, so
   // that the records start at the header length whatever the writer put after the
-  // terminator. The block holds what the header promises, at least one record, and
-  // at most kReadBlockSize.
+  // terminator. The block holds what the header promises, up to kFirstReadBlockSize
+  // but always a whole record.
   const std::size_t rest_length = table.header.header_length - kHeaderSize;
-  const std::uint64_t promised =
-      std::max<std::uint64_t>(std::uint64_t{table.header.record_count} * table.header.record_length,
-                              table.header.record_length);
-  table.block_size =
-      static_cast<std::size_t>(std::min<std::uint64_t>(rest_length + promised, kReadBlockSize));
+  const std::size_t first_block_most = std::min(
+      std::max(kFirstReadBlockSize, rest_length + table.header.record_length), kReadBlockSize);
+  table.block_size = static_cast<std::size_t>(
+      std::min<std::uint64_t>(promised_size(table.header) - kHeaderSize, first_block_most));
   table.block = std::make_unique_for_overwrite<char[]>(table.block_size);
   if (!read_into(table, {table.block.get(), table.block_size}, count)) {
     opened.status = OpenStatus::read_failed;
@@ -109,13 +116,13 @@ OpenedTable open_table(const char* file_name) {
 }
 
 bool refill_and_read_record_chunk(TableFile& table, RecordChunk& chunk) {
-  // Keep the unread tail, then fill the block behind it. A record is at most 65,535
-  // bytes, so after one refill it fits unless the file has ended. A block sized for
-  // what the header promised grows to full size when the table holds more.
+  // Keep the unread tail, then fill the block behind it. The block holds a whole
+  // record, so after one refill the record fits unless the file has ended.
   const std::size_t length = table.header.record_length;
   const std::size_t tail = table.block_filled - table.block_used;
   char* const from = table.block.get() + table.block_used;
-  if (table.block_size < kReadBlockSize) {
+  if (table.block_size < kReadBlockSize &&
+      table.bytes_read >= std::min(kLargeTableSize, promised_size(table.header))) {
     auto larger = std::make_unique_for_overwrite<char[]>(kReadBlockSize);
     std::copy(from, from + tail, larger.get());
     table.block = std::move(larger);

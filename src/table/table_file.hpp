@@ -60,12 +60,15 @@ struct FieldDescriptor {
   std::uint8_t decimals = 0;
 };
 
-// Records are read from the file in blocks of at most this size, large enough for the
-// longest record. Larger blocks mean fewer reads, but every page of a block costs a
-// page fault when first used, which a small table never pays back: a table whose
-// header promises fewer bytes gets a block just large enough for them, read in one
-// call, and a larger block only if it turns out to hold more.
+// Records are read from the file in blocks. Larger blocks mean fewer reads, but every
+// page of a block costs a page fault when first used, which on a virtual machine may
+// cost as much as ten reads. So a table's block holds what its header promises, read
+// in one call where that is all, at least one record and at most 32 KiB; it grows to
+// 64 KiB, enough for the longest record, once the table has proved large (4 MiB read)
+// or holds more than its header promised.
+constexpr std::size_t kFirstReadBlockSize = std::size_t{32} * 1024;
 constexpr std::size_t kReadBlockSize = std::size_t{64} * 1024;
+constexpr std::uint64_t kLargeTableSize = std::uint64_t{4} * 1024 * 1024;
 static_assert(kReadBlockSize >= 65535, "a block must hold the longest record");
 
 struct TableFile {
@@ -78,7 +81,8 @@ struct TableFile {
   std::size_t block_size = 0;
   std::size_t block_used = 0;
   std::size_t block_filled = 0;
-  platform::Error read_error;  // set when a read failed rather than met the end
+  std::uint64_t bytes_read = 0;  // from the file so far, header and descriptors too
+  platform::Error read_error;    // set when a read failed rather than met the end
 };
 
 // One record's bytes, exactly record length of them; byte 0 is the deletion flag. A
