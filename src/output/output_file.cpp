@@ -5,8 +5,9 @@
 // 1. find_output looks at the path twice: once as the system resolves it (which
 //    applies the system's protections of links), and once name by name, each link
 //    followed by hand under the same protections, each folder held open. The two looks
-//    must find the same file, or the path is looked at again for about a second: a name
-//    that another program makes come and go is never written through. "-" and the
+//    must find the same file (or, where no link was followed by hand, both a regular
+//    file), or the path is looked at again for about a second: a name that another
+//    program makes come and go is never written through. "-" and the
 //    process's own descriptors (/dev/stdout) are written as they are, never replaced.
 //    An existing file is held open: what it has is copied from the file held, never from
 //    a second look by name. Nothing is created or changed yet.
@@ -92,7 +93,8 @@ void start_over(OutputFile& output) {
 // Follows path to the folder that holds the output's name, link after link, holding
 // each folder open: from then on, renaming folders or swapping links cannot move where
 // the bytes go. With keep_existing no link is followed: the name must be free itself.
-Error walk_to(const char* path, OutputFile& output) {
+// links_followed says how many links the walk followed by hand.
+Error walk_to(const char* path, OutputFile& output, int& links_followed) {
   std::string folder_part;
   std::string name;
   if (const Error error = platform::split_path(path, folder_part, name)) return error;
@@ -109,9 +111,21 @@ Error walk_to(const char* path, OutputFile& output) {
     platform::Folder next;
     if (const Error error = platform::open_folder(&output.folder, folder_part, next)) return error;
     output.folder = std::move(next);
+    links_followed = links + 1;
   }
   output.name = std::move(name);
   return {};
+}
+
+// Whether the walk found what the system found. It must be the same file wherever the
+// walk followed a link by hand. Where it followed none and both found a regular file,
+// one put in place of another between the looks (another run finishing) is no
+// disagreement: the name is replaced by a rename, and the file the walk found, held
+// open, is the one whose permissions the new file takes and that the tables are
+// checked against.
+bool looks_agree(const platform::Entry& seen, const platform::Entry& walked, int links_followed) {
+  if (walked == seen) return true;
+  return links_followed == 0 && walked.kind == EntryKind::file && seen.kind == EntryKind::file;
 }
 
 // The existing file under the output's name, written in place: opened now, written
@@ -157,9 +171,10 @@ Error look_once(const char* path, OutputFile& output) {
     output.in_place = InPlace::device;
     return {};
   }
-  if (const Error error = walk_to(path, output)) return error;
+  int links_followed = 0;
+  if (const Error error = walk_to(path, output, links_followed)) return error;
   if (output.target.kind == EntryKind::folder) return kIsFolder;
-  if (output.target != seen) return kKeepsChanging;
+  if (!looks_agree(seen, output.target, links_followed)) return kKeepsChanging;
   if (output.target.kind == EntryKind::file) return settle_existing_file(output);
   output.way = Way::new_file;
   return {};
@@ -377,7 +392,8 @@ void discard_output(OutputFile& output) {
   output.file.reset();  // an unnamed file, or on Windows one still marked, goes with it
   output.destination.reset();
   if (!output.temporary_name.empty()) {
-    if (!temporary_name_is_ours(output) ||
+    // A name that no longer names the run's own file is another program's to keep.
+    if (temporary_name_is_ours(output) &&
         platform::remove_name(output.folder, output.temporary_name)) {
       output.left_behind = output.temporary_name;
     }

@@ -144,7 +144,8 @@ Error rewind_file(const File& file);
 
 // Waits until no other program holds a lock on the file and takes one for this
 // process, held until the file is closed: runs that write one file in place take
-// their turns.
+// their turns. Where the file or its file system keeps no locks, nothing is locked and
+// no error is given.
 Error lock_file(const File& file);
 
 // ---------------------------------------------------------------------------------

@@ -232,6 +232,7 @@ Error lock_file(const File& file) {
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
   while (fcntl(descriptor(file), F_OFD_SETLKW, &whole) != 0) {
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return {};  // no locks here
     if (errno != EINTR) return last_error();
   }
   return {};

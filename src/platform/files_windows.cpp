@@ -270,10 +270,13 @@ Error lock_file(const File& file) {
   // Every byte the file may ever have; the system waits until no other handle holds
   // any of them. The lock goes with the handle.
   OVERLAPPED from_start{};
-  return LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &from_start) !=
-                 0
-             ? Error{}
-             : last_error();
+  if (LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &from_start) !=
+      0) {
+    return {};
+  }
+  const DWORD code = GetLastError();
+  // A handle that keeps no locks (a pipe or console redirected by the caller, say).
+  return code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ? Error{} : error_from(code);
 }
 
 Error split_path(const std::string& path, std::string& folder, std::string& name) {

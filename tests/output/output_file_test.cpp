@@ -5,8 +5,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -729,8 +729,7 @@ int link_or_copy_link(const std::string& link, const std::string& spare) {
 // Runs a command as the user nobody, in the background, until stop() (a swapper of
 // names in a shared folder, say).
 struct AsNobody {
-  explicit AsNobody(void (*loop)(const fs::path&), const fs::path& folder)
-      : process(fork()) {
+  explicit AsNobody(void (*loop)(const fs::path&), const fs::path& folder) : process(fork()) {
     if (process == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(fixture::kNobody) != 0 ||
           setuid(fixture::kNobody) != 0) {
@@ -762,10 +761,10 @@ TEST(InvoiceOutput, StrangersLinksAndFilesInASharedStickyFolderAreRefused) {
   if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as other users");
   struct Case {
     const char* what;
-    bool link;         // out.txt a link to secret/root.txt, else a file
-    unsigned owner;    // of out.txt
-    bool as_nobody;    // the run's user; else root
-    bool written;      // what the run does: writes the invoice, or is refused
+    bool link;       // out.txt a link to secret/root.txt, else a file
+    unsigned owner;  // of out.txt
+    bool as_nobody;  // the run's user; else root
+    bool written;    // what the run does: writes the invoice, or is refused
   };
   constexpr unsigned kOther = 1003;
   const Case kCases[] = {
@@ -794,8 +793,8 @@ TEST(InvoiceOutput, StrangersLinksAndFilesInASharedStickyFolderAreRefused) {
       fixture::write_file(output, kEarlierInvoice);
       own(output, c.owner, c.owner, 0666);
     }
-    const fixture::RunResult run = fixture::run_invoice_export(
-        folder.path, {output.string()}, {.unprivileged = c.as_nobody});
+    const fixture::RunResult run =
+        fixture::run_invoice_export(folder.path, {output.string()}, {.unprivileged = c.as_nobody});
     const fs::path written = c.link ? root_file : output;
     if (c.written) {
       EXPECT_EQ(run.status, 0) << run.err;
@@ -806,8 +805,8 @@ TEST(InvoiceOutput, StrangersLinksAndFilesInASharedStickyFolderAreRefused) {
       EXPECT_EQ(fixture::read_file(written), kEarlierInvoice);
       EXPECT_EQ(status_of(output).st_uid, c.owner);
     }
-    EXPECT_EQ(fixture::read_file(root_file), c.link && c.written ? fixture::golden_invoice()
-                                                                 : kEarlierInvoice);
+    EXPECT_EQ(fixture::read_file(root_file),
+              c.link && c.written ? fixture::golden_invoice() : kEarlierInvoice);
     EXPECT_EQ(fixture::entry_names(shared.path), std::vector<std::string>{"out.txt"});
   }
 }
@@ -905,8 +904,8 @@ TEST(InvoiceOutput, NothingOfAnUnfinishedRunIsLeftUnderAnyName) {
     const char* what;
     int signal_number;  // 0: the folder made read-only instead
   };
-  const Case kCases[] = {{"kill -9", SIGKILL}, {"signal 32", 32}, {"signal 33", 33},
-                         {"folder made read-only", 0}};
+  const Case kCases[] = {
+      {"kill -9", SIGKILL}, {"signal 32", 32}, {"signal 33", 33}, {"folder made read-only", 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     if (c.signal_number == 0 && !fixture::running_as_root()) continue;
@@ -1085,9 +1084,17 @@ TEST(InvoiceOutput, OwnDescriptorsAreWrittenAsTheyAre) {
       {{"/dev/fd/1"}, true, true, 0, earlier + golden},
       {{"-"}, false, true, 0, golden},
       {{"-"}, false, false, 1, "", missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\r\n"},
-      {{"/dev/stdout"}, true, false, 1, earlier,
+      {{"/dev/stdout"},
+       true,
+       false,
+       1,
+       earlier,
        missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\r\n"},
-      {{"--no-clobber", "-"}, false, true, 1, "",
+      {{"--no-clobber", "-"},
+       false,
+       true,
+       1,
+       "",
        "Niemozliwe otwarcie -\r\nNiemozliwe otwarcie -: plik juz istnieje\r\n"},
   };
   for (const Case& c : kCases) {
