@@ -24,11 +24,10 @@ release:
 	cmake --preset release
 	cmake --build --preset release --parallel $(JOBS)
 
-# Every test, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test, built with AddressSanitizer and UndefinedBehaviorSanitizer. The first
+# test builds the release program, which the package and valgrind tests use.
 test:
 	scripts/install-deps release test
-	cmake --preset release
-	cmake --build --preset release --parallel $(JOBS) --target all invoice-export-plain
 	cmake --preset sanitize
 	cmake --build --preset sanitize --parallel $(JOBS)
 	ctest --preset sanitize --parallel $(JOBS)

@@ -14,6 +14,7 @@
 #include "export/invoice_format.hpp"
 #include "export/unit_price.hpp"
 #include "table/field_access.hpp"
+#include "table/number_text.hpp"
 
 namespace {
 
@@ -79,12 +80,12 @@ void BM_AppendValues(benchmark::State& state) {
 BENCHMARK(BM_AppendValues);
 
 // The same texts converted from code page 852 into another code page.
-void BM_ConvertValues(benchmark::State& state, invoice_export::CodePage target) {
+void BM_ConvertValues(benchmark::State& state, std::string_view target) {
   const std::vector<std::string> values = {"Ser \xbe\xa2\x88ty gouda                        ",
                                            "5900000000001", "kg   ", "  6363.333",
                                            "10.51.11.0          "};
-  const std::optional<invoice_export::Conversion> conversion =
-      invoice_export::make_conversion(invoice_export::CodePage::cp852, target);
+  const std::optional<invoice_export::Conversion> conversion = invoice_export::make_conversion(
+      *invoice_export::code_page_named("cp852"), *invoice_export::code_page_named(target));
   std::vector<char> out(1024);
   std::size_t bytes = 0;
   for (const std::string& value : values) bytes += value.size();
@@ -98,18 +99,19 @@ void BM_ConvertValues(benchmark::State& state, invoice_export::CodePage target) 
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
-BENCHMARK_CAPTURE(BM_ConvertValues, to_utf8, invoice_export::CodePage::utf8);
-BENCHMARK_CAPTURE(BM_ConvertValues, to_cp1250, invoice_export::CodePage::cp1250);
+BENCHMARK_CAPTURE(BM_ConvertValues, to_utf8, "utf-8");
+BENCHMARK_CAPTURE(BM_ConvertValues, to_cp1250, "cp1250");
 
 // Making a conversion, once per run.
-void BM_MakeConversion(benchmark::State& state, invoice_export::CodePage target) {
+void BM_MakeConversion(benchmark::State& state, std::string_view target) {
+  const invoice_export::CodePage source = *invoice_export::code_page_named("cp852");
+  const invoice_export::CodePage target_page = *invoice_export::code_page_named(target);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        invoice_export::make_conversion(invoice_export::CodePage::cp852, target));
+    benchmark::DoNotOptimize(invoice_export::make_conversion(source, target_page));
   }
 }
-BENCHMARK_CAPTURE(BM_MakeConversion, to_utf8, invoice_export::CodePage::utf8);
-BENCHMARK_CAPTURE(BM_MakeConversion, to_cp1250, invoice_export::CodePage::cp1250);
+BENCHMARK_CAPTURE(BM_MakeConversion, to_utf8, "utf-8");
+BENCHMARK_CAPTURE(BM_MakeConversion, to_cp1250, "cp1250");
 
 struct ThirtyFieldTable {
   std::vector<table::FieldDescriptor> fields;

@@ -23,14 +23,15 @@
 #include <vector>
 
 #include "export/export_run.hpp"
+#include "export/input_table.hpp"
 #include "export/unit_price.hpp"
 #include "table/field_access.hpp"
+#include "table/number_text.hpp"
 #include "table/table_file.hpp"
 
 namespace {
 
 constexpr std::string_view kSeparator = "\xFE\xFDTABELA\xFD\xFE";
-constexpr const char* kTableNames[] = {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"};
 
 std::vector<std::string> sample_tables;
 std::string work_folder;
@@ -108,7 +109,7 @@ std::vector<const char*> options_of(unsigned char choice) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  for (const char* name : kTableNames) {
+  for (const char* name : invoice_export::kTableNames) {
     sample_tables.push_back(read_file(std::string(EXAMPLES_FOLDER) + "/" + name));
   }
   // The export reads and writes in the working directory: give it a folder of its own,
@@ -134,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   } else if (!data.empty()) {
     tables[static_cast<unsigned char>(data[0]) % 3] = data.substr(1);
   }
-  for (std::size_t i = 0; i < 3; ++i) write_file(kTableNames[i], tables[i]);
+  for (std::size_t i = 0; i < 3; ++i) write_file(invoice_export::kTableNames[i], tables[i]);
 
   std::vector<const char*> argv = options_of(data.empty() ? 0 : data.back());
   argv.push_back("faktura.txt");

@@ -3,6 +3,7 @@
 set(UNIT_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/table/table_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table/field_access_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table/number_text_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table/number_properties_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/export/unit_price_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/export/unit_price_properties_test.cpp

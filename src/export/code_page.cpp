@@ -1,4 +1,4 @@
-// The code pages' tables and the conversion built from them.
+// The code pages' registry and tables, and the conversion built from them.
 #include "export/code_page.hpp"
 
 #include <algorithm>
@@ -6,17 +6,15 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <span>
 
 #include "table/field_access.hpp"
 
 namespace invoice_export {
 namespace {
 
-// Bytes 0x80-0xFF of a single-byte code page as Unicode code points, eight to a row,
-// each row commented with its first byte. 0 marks a byte the code page leaves
-// undefined; bytes 0x00-0x7F are ASCII in all of them. Every character here lies below
-// U+10000.
-using HighHalf = std::array<char16_t, 128>;
+// The code pages' characters (HighHalf), eight to a line, each line commented with its
+// first byte.
 constexpr char16_t kUndefined = 0;
 
 // Code page 852, Central European (DOS).
@@ -37,26 +35,6 @@ constexpr HighHalf kCp852 = {
     0x0154, 0x00DA, 0x0155, 0x0170, 0x00FD, 0x00DD, 0x0163, 0x00B4,  // E8
     0x00AD, 0x02DD, 0x02DB, 0x02C7, 0x02D8, 0x00A7, 0x00F7, 0x00B8,  // F0
     0x00B0, 0x00A8, 0x02D9, 0x0171, 0x0158, 0x0159, 0x25A0, 0x00A0,  // F8
-};
-
-// Mazovia: code page 437 with Polish letters at 86, 8D, 8F-92, 95, 98, 9C, 9E, A0-A7.
-constexpr HighHalf kMazovia = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x0105, 0x00E7,  // 80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x0107, 0x00C4, 0x0104,  // 88
-    0x0118, 0x0119, 0x0142, 0x00F4, 0x00F6, 0x0106, 0x00FB, 0x00F9,  // 90
-    0x015A, 0x00D6, 0x00DC, 0x00A2, 0x0141, 0x00A5, 0x015B, 0x0192,  // 98
-    0x0179, 0x017B, 0x00F3, 0x00D3, 0x0144, 0x0143, 0x017A, 0x017C,  // A0
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
 // Code page 1250, Central European (Windows).
@@ -99,6 +77,24 @@ constexpr HighHalf kCp437 = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+// Mazovia, as older Polish DOS programs wrote their texts: code page 437 with the 18
+// Polish letters in place of other characters (ó, at A2, is where code page 437 has it).
+struct Letter {
+  unsigned char byte;
+  char16_t code_point;
+};
+constexpr Letter kMazoviaLetters[] = {
+    {0x86, 0x0105}, {0x8D, 0x0107}, {0x8F, 0x0104}, {0x90, 0x0118}, {0x91, 0x0119}, {0x92, 0x0142},
+    {0x95, 0x0106}, {0x98, 0x015A}, {0x9C, 0x0141}, {0x9E, 0x015B}, {0xA0, 0x0179}, {0xA1, 0x017B},
+    {0xA2, 0x00F3}, {0xA3, 0x00D3}, {0xA4, 0x0144}, {0xA5, 0x0143}, {0xA6, 0x017A}, {0xA7, 0x017C},
+};  // ą ć Ą Ę ę ł Ć Ś Ł ś Ź Ż ó Ó ń Ń ź ż
+
+constexpr HighHalf with_letters(HighHalf characters, std::span<const Letter> letters) {
+  for (const Letter& letter : letters) characters[letter.byte - 0x80] = letter.code_point;
+  return characters;
+}
+constexpr HighHalf kMazovia = with_letters(kCp437, kMazoviaLetters);
+
 // Code page 850, Western European (DOS).
 constexpr HighHalf kCp850 = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
@@ -139,48 +135,28 @@ constexpr HighHalf kCp1252 = {
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,  // F8
 };
 
-// The table of a single-byte code page; nothing for UTF-8.
-const HighHalf* high_half(CodePage page) {
-  switch (page) {
-    case CodePage::cp852:
-      return &kCp852;
-    case CodePage::mazovia:
-      return &kMazovia;
-    case CodePage::cp1250:
-      return &kCp1250;
-    case CodePage::cp437:
-      return &kCp437;
-    case CodePage::cp850:
-      return &kCp850;
-    case CodePage::cp1252:
-      return &kCp1252;
-    case CodePage::utf8:
-      break;
-  }
-  return nullptr;
-}
-
-struct NamedCodePage {
-  std::string_view name;  // in lower case
-  CodePage page;
+// The registry: a row a code page, its names, its characters and the language-driver
+// bytes that name it. Adding a code page takes its table above and its row here.
+//
+// Byte 29 of a dBASE table's header names the language driver the table was written
+// with: a number dBASE and FoxPro give each language and code page. The bytes here are
+// the ones the published tables of those language drivers give these code pages: 0x64
+// Eastern European MS-DOS and 0x23 Polish OEM (852), 0x69 Mazovia (Polish) MS-DOS, 0xC8
+// Eastern European Windows (1250), 0x01 U.S. MS-DOS and 0x1B English OEM (U.S.) (437),
+// 0x02 International MS-DOS (850), 0x03 Windows ANSI and 0x57 ANSI (1252). Several name
+// one code page, as drivers differ in language and sort order too, which the export does
+// not need. How an independent dBASE writer reads each is a test
+// (tests/export/language_driver_test.cpp).
+constexpr CodePageRow kRegistry[] = {
+    {{"cp852", "852", "ibm852", "dos-852"}, &kCp852, {0x64, 0x23}},
+    {{"mazovia"}, &kMazovia, {0x69}},
+    {{"cp1250", "1250", "windows-1250", "win1250"}, &kCp1250, {0xC8}},
+    {{"cp437", "437", "ibm437", "dos-437"}, &kCp437, {0x01, 0x1B}},
+    {{"cp850", "850", "ibm850", "dos-850"}, &kCp850, {0x02}},
+    {{"cp1252", "1252", "windows-1252", "win1252"}, &kCp1252, {0x03, 0x57}},
+    {{"utf-8", "utf8"}, nullptr, {}},
 };
-constexpr NamedCodePage kNames[] = {
-    {"cp852", CodePage::cp852}, {"mazovia", CodePage::mazovia}, {"cp1250", CodePage::cp1250},
-    {"cp437", CodePage::cp437}, {"cp850", CodePage::cp850},     {"cp1252", CodePage::cp1252},
-    {"utf-8", CodePage::utf8},
-};
-
-// The language driver bytes that name a code page. Several name the same code page:
-// drivers differ in language and sort order too, which the export does not need.
-struct LanguageDriver {
-  unsigned char mark;
-  CodePage page;
-};
-constexpr LanguageDriver kLanguageDrivers[] = {
-    {0x01, CodePage::cp437},  {0x1B, CodePage::cp437},   {0x02, CodePage::cp850},
-    {0x03, CodePage::cp1252}, {0x57, CodePage::cp1252},  {0x23, CodePage::cp852},
-    {0x64, CodePage::cp852},  {0x69, CodePage::mazovia}, {0xC8, CodePage::cp1250},
-};
+static_assert(std::size(kRegistry) <= 256, "a code page is its row's place in one byte");
 
 TargetBytes single_byte(unsigned char byte) { return {{static_cast<char>(byte)}, 1}; }
 
@@ -216,31 +192,55 @@ bool all_ascii(const char* at) {
 
 }  // namespace
 
+std::span<const CodePageRow> code_page_rows() { return kRegistry; }
+
+const CodePageRow& row_of(CodePage page) { return kRegistry[page.row]; }
+
 std::optional<CodePage> code_page_named(std::string_view name) {
-  for (const NamedCodePage& named : kNames) {
-    if (table::same_name_ignoring_case(name, named.name)) return named.page;
+  for (std::size_t row = 0; row < std::size(kRegistry); ++row) {
+    for (const std::string_view accepted : kRegistry[row].names) {
+      if (!accepted.empty() && table::same_name_ignoring_case(name, accepted)) {
+        return CodePage{static_cast<std::uint8_t>(row)};
+      }
+    }
   }
   return std::nullopt;
 }
 
-std::string_view code_page_name(CodePage page) {
-  for (const NamedCodePage& named : kNames) {
-    if (named.page == page) return named.name;
-  }
-  return {};
-}
+std::string_view code_page_name(CodePage page) { return row_of(page).names[0]; }
+
+bool is_table_code_page(CodePage page) { return row_of(page).characters != nullptr; }
 
 std::optional<CodePage> code_page_of_language_driver(unsigned char mark) {
-  for (const LanguageDriver& driver : kLanguageDrivers) {
-    if (driver.mark == mark) return driver.page;
+  if (mark == 0) return std::nullopt;  // the unused places of every row
+  for (std::size_t row = 0; row < std::size(kRegistry); ++row) {
+    const auto& marks = kRegistry[row].language_drivers;
+    if (std::find(marks.begin(), marks.end(), mark) != marks.end()) {
+      return CodePage{static_cast<std::uint8_t>(row)};
+    }
   }
   return std::nullopt;
+}
+
+std::string code_page_list(CodePages which, std::string_view last_separator) {
+  std::string list;
+  std::string_view pending;  // the name before the one being added
+  for (const CodePageRow& row : kRegistry) {
+    if (which == CodePages::of_tables && row.characters == nullptr) continue;
+    if (!pending.empty()) {
+      if (!list.empty()) list += ", ";
+      list += pending;
+    }
+    pending = row.names[0];
+  }
+  if (!list.empty()) list += last_separator;
+  return list += pending;
 }
 
 std::optional<Conversion> make_conversion(CodePage source, CodePage target) {
-  const HighHalf* from = high_half(source);
+  const HighHalf* from = row_of(source).characters;
   if (from == nullptr) return std::nullopt;
-  const HighHalf* to = high_half(target);
+  const HighHalf* to = row_of(target).characters;
   Conversion conversion{};
   conversion.identity = source == target;
   for (std::size_t byte = 0; byte < conversion.of_byte.size(); ++byte) {

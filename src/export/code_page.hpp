@@ -1,32 +1,70 @@
-// The code pages the sales program stores its texts in, and the conversion of a text
-// from one of them into another code page or into UTF-8, byte by byte through a table
-// built once per run.
+// The code pages the sales program stores its texts in, one row of a registry each,
+// and the conversion of a text from one of them into another code page or into UTF-8,
+// byte by byte through a table built once per run.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace invoice_export {
 
-// The single-byte code pages a table's texts may be in, each with ASCII at 0x00-0x7F
-// and its own characters at 0x80-0xFF, and UTF-8, which texts may be converted into
-// but which no table is read in. Mazovia is code page 437 with eighteen Polish letters
-// in place of other characters, as older DOS programs wrote them.
-enum class CodePage : std::uint8_t { cp852, mazovia, cp1250, cp437, cp850, cp1252, utf8 };
+// Bytes 0x80-0xFF of a single-byte code page as Unicode code points, 0 where the code
+// page defines no character. Bytes 0x00-0x7F are ASCII in every code page here, and
+// every character lies below U+10000.
+using HighHalf = std::array<char16_t, 128>;
 
-// The code page of a name as a user writes it, in any letter case: "cp852", "mazovia",
-// "cp1250", "cp437", "cp850", "cp1252" or "utf-8". Nothing for any other name.
+// Room in a registry row: the most names and header marks one code page has.
+constexpr std::size_t kMaxCodePageNames = 5;
+constexpr std::size_t kMaxLanguageDrivers = 4;
+
+// One code page, a row of the registry in code_page.cpp: everything the program knows
+// of it. Unused places of names and language_drivers are empty and 0.
+struct CodePageRow {
+  // The names a user may give it, in lower case and taken in any letter case; the first
+  // is the one messages use.
+  std::array<std::string_view, kMaxCodePageNames> names = {};
+  // Its characters; null for UTF-8, which texts may be converted into but which no
+  // table is read in.
+  const HighHalf* characters = nullptr;
+  // The language-driver bytes of a table header (table::TableHeader) that name it.
+  std::array<unsigned char, kMaxLanguageDrivers> language_drivers = {};
+};
+
+// The registry, in the order the usage text and messages list the code pages.
+std::span<const CodePageRow> code_page_rows();
+
+// A code page: its row's place in the registry.
+struct CodePage {
+  std::uint8_t row = 0;
+  friend bool operator==(CodePage, CodePage) = default;
+};
+
+const CodePageRow& row_of(CodePage page);
+
+// The code page of a name as a user writes it, in any letter case ("cp852", "CP852",
+// "852", "Mazovia", "utf8"...). Nothing for a name no row gives.
 std::optional<CodePage> code_page_named(std::string_view name);
 
-// The name of a code page as code_page_named takes it, in lower case.
+// The name messages give a code page, in lower case ("cp852").
 std::string_view code_page_name(CodePage page);
 
-// The code page a table header's language driver byte (table::TableHeader) names; nothing for a
-// byte that names no code page this program knows (0 among them, which most writers leave there).
+// Whether a table's texts may be in the code page: every one but UTF-8.
+bool is_table_code_page(CodePage page);
+
+// The code page a table header's language-driver byte names; nothing for a byte that
+// names no code page this program knows (0 among them, which most writers leave there).
 std::optional<CodePage> code_page_of_language_driver(unsigned char mark);
+
+// The names messages give the code pages, in the registry's order, joined by ", " but
+// the last two, which last_separator joins ("cp852, ..., cp1252 albo utf-8"): every
+// code page, or only those a table may be in.
+enum class CodePages : std::uint8_t { all, of_tables };
+std::string code_page_list(CodePages which, std::string_view last_separator);
 
 // The most bytes one byte of a table's text becomes: three, for a character of UTF-8
 // between U+0800 and U+FFFF, which holds every character of these code pages.

@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 
+#include "export/code_page.hpp"
 #include "export/version.hpp"
 #include "platform/process.hpp"
 
@@ -339,15 +340,44 @@ void report_bad_option_value(std::string_view option, std::string_view value,
                          "; dozwolone: ", accepted});
 }
 
+namespace {
+
+// The usage text's lines are at most this wide, for a console of 80 columns.
+constexpr std::size_t kUsageWidth = 80;
+
+// An option's line in the usage text whose description ends with the list of code
+// pages, broken into lines of the usage text's width; the lines after the first start
+// under the description, option_column spaces in.
+std::string code_pages_usage(std::string_view start, std::size_t option_column) {
+  const std::string list = code_page_list(CodePages::all, " albo ");
+  std::string text(start);
+  std::size_t line_begin = 0;
+  for (std::size_t word = 0; word < list.size();) {
+    const std::size_t word_end = std::min(list.find(' ', word), list.size());
+    const std::size_t word_size = word_end - word;
+    if (text.size() - line_begin + 1 + word_size > kUsageWidth) {
+      text += platform::text_line_end();
+      line_begin = text.size();
+      text.append(option_column, ' ');
+    } else if (text.back() != ' ') {
+      text += ' ';
+    }
+    text.append(list, word, word_size);
+    word = word_end + 1;
+  }
+  return text;
+}
+
+}  // namespace
+
 void print_usage() {
+  const std::string to_code = code_pages_usage("  --to-code=KOD     PLIK w kodzie KOD:", 20);
   print_text(
       {kUsageLine, "Zapisuje fakture z tabel dfaktura.dbf, dpozycja.dbf i dtowar.dbf z biezacego",
        "folderu do pliku tekstowego PLIK: sekcja [Naglowek], potem [Poz1], [Poz2]...",
        "Plik powstaje w calosci albo wcale; kod wyjscia 0 oznacza cala fakture.", "",
        "Opcje, przed PLIKIEM, jako --nazwa=wartosc albo --nazwa wartosc:",
-       "  --tables=FOLDER   tabele z FOLDERU zamiast z biezacego folderu",
-       "  --to-code=KOD     PLIK w kodzie KOD: cp852, mazovia, cp1250, cp437, cp850,",
-       "                    cp1252 albo utf-8",
+       "  --tables=FOLDER   tabele z FOLDERU zamiast z biezacego folderu", to_code,
        "  --from-code=KOD   kod tabel (bez tej opcji: ze znacznika w tabelach)",
        "  --warnings        ostrzezenia o tym, co w tabelach wyglada na blad",
        "  --strict          ostrzezenia, a kazde konczy eksport kodem 1 bez zmiany PLIKU",

@@ -49,7 +49,7 @@ const char* table_at_output(const Run& run, const output::OutputFile& output) {
 bool open_table_to_read(const Run& run, InputTable& input, const char* name,
                         const InvoiceOutput& output) {
   if (!open_input_table(input, name, run.tables)) return false;
-  if (output::is_output(output.file, platform::identity_of(input.file.file))) {
+  if (output::is_output(output.file, platform::identity_of(input.table.file))) {
     report_output_is_table(output.path, name);
     return false;
   }
@@ -65,7 +65,7 @@ std::optional<CodePage> tables_code_page(const Run& run) {
   for (const char* name : kTableNames) {
     InputTable input;
     if (!open_input_table(input, name, run.tables)) return std::nullopt;
-    const std::uint8_t mark = input.file.header.language_driver;
+    const std::uint8_t mark = input.table.header.language_driver;
     if (mark == 0) continue;  // the writer named none
     const std::optional<CodePage> page = code_page_of_language_driver(mark);
     if (!page) {
@@ -100,7 +100,7 @@ bool write_invoice(const Run& run, InvoiceOutput& output) {
     if (!open_table_to_read(run, invoice, kInvoiceTableName, output)) return false;
     if (!read_input_record(invoice, kNoRecord)) return false;
     check_record(run, invoice.chunk, kInvoiceTableName, 0);
-    if (!write_header_section(output, run.rules, table::table_fields(invoice.file),
+    if (!write_header_section(output, run.rules, table::table_fields(invoice.table),
                               invoice.chunk)) {
       return false;
     }
@@ -109,12 +109,12 @@ bool write_invoice(const Run& run, InvoiceOutput& output) {
   InputTable goods;
   if (!open_table_to_read(run, positions, kPositionsTableName, output)) return false;
   if (!open_table_to_read(run, goods, kGoodsTableName, output)) return false;
-  const PositionFields fields = locate_position_fields(positions.file, goods.file);
+  const PositionFields fields = locate_position_fields(positions.table, goods.table);
   // Only the positions table's count is consulted; the goods table just has to keep
   // up with it.
-  const std::uint32_t position_count = positions.file.header.record_count;
-  if (run.rules.check && goods.file.header.record_count != position_count) {
-    warn_record_counts(goods.file.header.record_count, position_count);
+  const std::uint32_t position_count = positions.table.header.record_count;
+  if (run.rules.check && goods.table.header.record_count != position_count) {
+    warn_record_counts(goods.table.header.record_count, position_count);
   }
   if (run.rules.check && position_count == 0) warn_no_positions();
   for (std::uint64_t number = 1; number <= position_count; ++number) {

@@ -8,9 +8,10 @@ constexpr int kExitSuccess = 0;
 // Anything else; the last line on standard error says what.
 constexpr int kExitFailure = 1;
 
-// Writes the invoice file named by the first argument from the tables dfaktura.dbf,
-// dpozycja.dbf and dtowar.dbf in the working directory. Further arguments are ignored.
-// "--help" and "--version" as the first argument print the usage or the version.
+// Reads the command line (options.hpp: options, then the invoice file's path, after
+// which nothing is read) and writes the invoice file from the tables dfaktura.dbf,
+// dpozycja.dbf and dtowar.dbf in the tables' folder (--tables, or the working folder);
+// --help and --version print the usage or the version instead. Returns the exit status.
 // A run that came to putting its invoice in place leaves the signals that would end
 // the process held back, so that the status it returns is the process's; a caller
 // that goes on after it (a test) restores its own signal mask.

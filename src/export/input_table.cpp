@@ -45,13 +45,13 @@ bool open_input_table(InputTable& input, const char* name, std::string_view fold
       report_failure(kHeaderDamaged, name);
       return false;
   }
-  input.file = std::move(opened.table);
+  input.table = std::move(opened.table);
   return true;
 }
 
 bool report_unread_record(const InputTable& input, std::string_view problem) {
-  if (input.file.read_error) {
-    report_failure(kReadFailed, input.name, input.file.read_error);
+  if (input.table.read_error) {
+    report_failure(kReadFailed, input.name, input.table.read_error);
   } else {
     report_failure(problem, input.name);
   }

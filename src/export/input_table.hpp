@@ -14,7 +14,7 @@ constexpr const char* kGoodsTableName = "dtowar.dbf";
 constexpr const char* kTableNames[] = {kInvoiceTableName, kPositionsTableName, kGoodsTableName};
 
 struct InputTable {
-  table::TableFile file;
+  table::TableFile table;
   table::RecordChunk chunk;
   std::string_view name;  // the table's own name, which every message uses
 };
@@ -32,7 +32,7 @@ bool report_unread_record(const InputTable& input, std::string_view problem);
 // Reads the table's next record into its chunk. At the end of the table, or when
 // reading fails, says so with problem (the reason, for a failed read) and returns false.
 inline bool read_input_record(InputTable& input, std::string_view problem) {
-  return table::read_record_chunk(input.file, input.chunk) || report_unread_record(input, problem);
+  return table::read_record_chunk(input.table, input.chunk) || report_unread_record(input, problem);
 }
 
 }  // namespace invoice_export

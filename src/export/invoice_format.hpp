@@ -102,8 +102,8 @@ inline AppendedValue append_value(char* out, std::string_view stored) {
 // (--warnings).
 struct ValueRules {
   const Conversion* conversion = nullptr;  // none: the bytes as stored
-  CodePage from = CodePage::cp852;         // what conversion converts from
-  CodePage to = CodePage::cp852;           // and into, for messages
+  CodePage from;                           // what conversion converts from
+  CodePage to;                             // and into, for messages
   bool check = false;
 };
 

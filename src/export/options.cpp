@@ -34,9 +34,6 @@ constexpr KnownOption kKnownOptions[] = {
     {"--strict", Option::strict, false},  {"--no-clobber", Option::no_clobber, false},
 };
 
-constexpr std::string_view kTableCodes = "cp852, mazovia, cp1250, cp437, cp850, cp1252";
-constexpr std::string_view kTargetCodes = "cp852, mazovia, cp1250, cp437, cp850, cp1252, utf-8";
-
 const KnownOption* known_option(std::string_view name) {
   for (const KnownOption& known : kKnownOptions) {
     if (known.name == name) return &known;
@@ -74,13 +71,13 @@ bool apply(Options& options, const KnownOption& known, std::string_view value, c
       return true;
     case Option::from_code:
       options.from_code = code_page_named(value);
-      if (options.from_code && *options.from_code != CodePage::utf8) return true;
-      report_bad_option_value(known.name, value, kTableCodes);
+      if (options.from_code && is_table_code_page(*options.from_code)) return true;
+      report_bad_option_value(known.name, value, code_page_list(CodePages::of_tables, ", "));
       return false;
     case Option::to_code:
       options.to_code = code_page_named(value);
       if (options.to_code) return true;
-      report_bad_option_value(known.name, value, kTargetCodes);
+      report_bad_option_value(known.name, value, code_page_list(CodePages::all, ", "));
       return false;
     case Option::strict:
       options.strict = true;

@@ -10,6 +10,7 @@
 #include "export/invoice_format.hpp"
 #include "export/unit_price.hpp"
 #include "table/field_access.hpp"
+#include "table/number_text.hpp"
 
 namespace invoice_export {
 namespace {

@@ -117,15 +117,14 @@ Error walk_to(const char* path, OutputFile& output, int& links_followed) {
   return {};
 }
 
-// Whether the walk found what the system found. It must be the same file wherever the
+// Whether one look found what another found. It must be the same file wherever the
 // walk followed a link by hand. Where it followed none and both found a regular file,
 // one put in place of another between the looks (another run finishing) is no
-// disagreement: the name is replaced by a rename, and the file the walk found, held
-// open, is the one whose permissions the new file takes and that the tables are
-// checked against.
-bool looks_agree(const platform::Entry& seen, const platform::Entry& walked, int links_followed) {
-  if (walked == seen) return true;
-  return links_followed == 0 && walked.kind == EntryKind::file && seen.kind == EntryKind::file;
+// disagreement: the name is replaced by a rename, and the file held open is the one
+// whose permissions the new file takes and that the tables are checked against.
+bool looks_agree(const platform::Entry& before, const platform::Entry& now, int links_followed) {
+  if (now == before) return true;
+  return links_followed == 0 && now.kind == EntryKind::file && before.kind == EntryKind::file;
 }
 
 // The existing file under the output's name, written in place: opened now, written
@@ -139,13 +138,16 @@ Error open_target_in_place(OutputFile& output) {
   return {};
 }
 
-// An existing regular file under the output's name, held open: refused if the user
-// may not write it, written in place if no rename can replace it, replaced otherwise.
-Error settle_existing_file(OutputFile& output) {
+// An existing regular file under the output's name, held open (from now on the file
+// the run deals with): refused if the user may not write it, written in place if no
+// rename can replace it, replaced otherwise.
+Error settle_existing_file(OutputFile& output, int links_followed) {
   if (const Error error = platform::open_to_look(output.folder, output.name, output.existing)) {
     return changed_if_gone(error);
   }
-  if (platform::entry_of(output.existing) != output.target) return kKeepsChanging;
+  const platform::Entry held = platform::entry_of(output.existing);
+  if (!looks_agree(output.target, held, links_followed)) return kKeepsChanging;
+  output.target = held;
   if (const Error error = platform::may_write(output.folder, output.existing)) return error;
   if (!platform::renames_over(output.folder, output.existing)) return open_target_in_place(output);
   output.way = Way::new_file;
@@ -175,7 +177,7 @@ Error look_once(const char* path, OutputFile& output) {
   if (const Error error = walk_to(path, output, links_followed)) return error;
   if (output.target.kind == EntryKind::folder) return kIsFolder;
   if (!looks_agree(seen, output.target, links_followed)) return kKeepsChanging;
-  if (output.target.kind == EntryKind::file) return settle_existing_file(output);
+  if (output.target.kind == EntryKind::file) return settle_existing_file(output, links_followed);
   output.way = Way::new_file;
   return {};
 }

@@ -1,4 +1,5 @@
-// Finds fields of a record by name and reads them as text, real number or integer.
+// Finds fields of a record by name and reads them as text, real number or integer
+// (the number by the rule in number_text.hpp).
 #pragma once
 
 #include <algorithm>
@@ -11,11 +12,6 @@
 #include "table/table_file.hpp"
 
 namespace table {
-
-// A field's text is at most MAX_FIELD_TEXT bytes (a descriptor's width is one byte);
-// a buffer for it and its NUL holds FIELD_TEXT_SIZE.
-constexpr std::size_t FIELD_TEXT_SIZE = 256;
-constexpr std::size_t MAX_FIELD_TEXT = FIELD_TEXT_SIZE - 1;
 
 // Where a field lies in a record: offset counted from the deletion flag, so the first
 // field starts at 1. A field that no descriptor names has offset and width -1.
@@ -79,22 +75,6 @@ inline std::string_view field_string(std::span<const char> record, FieldLocation
 std::size_t get_field_text(std::span<const FieldDescriptor> descriptors,
                            std::span<char> destination, std::span<const char> record,
                            std::string_view name, std::size_t max);
-
-// Reads text (its first MAX_FIELD_TEXT bytes, a field's most) as a number: white space skipped,
-// then the longest prefix of the form [sign] digits [. digits] | [sign] . digits, optionally
-// followed by an exponent letter E, e, D or d with [sign] digits. Anything else ends the number (a
-// comma too). No digits gives +0.0; the value is the nearest double, infinity beyond the range and
-// a signed zero below it.
-double text_to_number(std::string_view text);
-
-// Whether text (up to a NUL) is a number and nothing else, or blank: white space, the
-// number text_to_number reads, white space. "1,5" and "12x" are not: the number ends
-// before their last bytes.
-bool is_whole_number(std::string_view text);
-
-// A real number truncated toward zero, keeping the low 32 bits of the 64-bit result;
-// beyond the 64-bit range, or not a number, it is 0.
-std::int32_t truncate_to_long(double value);
 
 double field_real(std::span<const char> record, FieldLocation field, std::int32_t factor);
 std::int32_t field_long(std::span<const char> record, FieldLocation field, std::int32_t factor);

@@ -1,6 +1,7 @@
-// The code pages' tables against the system's own conversion (iconv on Linux, Windows'
-// code page functions under Wine), their names and language driver bytes, and the
-// conversion of whole values.
+// The code pages of the registry: their tables against the system's own conversion
+// (iconv on Linux, Windows' code page functions under Wine), the names people give them,
+// and the conversion of whole values. What the language-driver bytes name is checked
+// against an independent dBASE writer (language_driver_test.cpp).
 #include "export/code_page.hpp"
 
 #include <gtest/gtest.h>
@@ -18,21 +19,38 @@
 namespace {
 
 using invoice_export::CodePage;
+using invoice_export::CodePageRow;
 using invoice_export::Conversion;
 using invoice_export::kAllConverted;
 
-struct SingleBytePage {
-  CodePage page;
-  const char* name;
-  unsigned number;  // Windows' number, for the reference
-};
+// A code page the tests name.
+CodePage page(std::string_view name) {
+  const std::optional<CodePage> named = invoice_export::code_page_named(name);
+  EXPECT_TRUE(named.has_value()) << name;
+  return named.value_or(CodePage{});
+}
+
 // Mazovia has no number: the reference for it is code page 437 and its letters.
 constexpr unsigned kMazovia = 0;
-constexpr SingleBytePage kSingleBytePages[] = {
-    {CodePage::cp852, "cp852", 852},    {CodePage::mazovia, "mazovia", kMazovia},
-    {CodePage::cp1250, "cp1250", 1250}, {CodePage::cp437, "cp437", 437},
-    {CodePage::cp850, "cp850", 850},    {CodePage::cp1252, "cp1252", 1252},
+
+struct SingleBytePage {
+  CodePage page;
+  std::string_view name;
+  unsigned number;  // Windows' number, for the reference
 };
+
+// Every code page of the registry that tables may be in.
+std::vector<SingleBytePage> single_byte_pages() {
+  std::vector<SingleBytePage> pages;
+  for (const CodePageRow& row : invoice_export::code_page_rows()) {
+    if (row.characters == nullptr) continue;
+    const std::optional<unsigned> number = fixture::reference_number(row);
+    // A code page without a number needs a reference of its own, as Mazovia has here.
+    EXPECT_TRUE(number.has_value() || row.names[0] == "mazovia") << row.names[0];
+    pages.push_back({page(row.names[0]), row.names[0], number.value_or(kMazovia)});
+  }
+  return pages;
+}
 
 // Mazovia's Polish letters, each with its bytes in code pages 852 and 1250.
 struct MazoviaLetter {
@@ -126,58 +144,110 @@ Conversion conversion_of(CodePage source, CodePage target) {
   return conversion.value_or(Conversion{});
 }
 
+// The names people give code pages, in any letter case, and names that are no code page
+// or could be another one.
 TEST(CodePage, Names) {
   struct Case {
     std::string_view name;
-    std::optional<CodePage> want;
+    std::string_view want;  // the code page's name in messages; empty for none
   };
   const Case kCases[] = {
-      {"cp852", CodePage::cp852},     {"CP852", CodePage::cp852},
-      {"Cp852", CodePage::cp852},     {"mazovia", CodePage::mazovia},
-      {"MAZOVIA", CodePage::mazovia}, {"Mazovia", CodePage::mazovia},
-      {"cp1250", CodePage::cp1250},   {"CP1250", CodePage::cp1250},
-      {"cp437", CodePage::cp437},     {"cP437", CodePage::cp437},
-      {"cp850", CodePage::cp850},     {"CP850", CodePage::cp850},
-      {"cp1252", CodePage::cp1252},   {"CP1252", CodePage::cp1252},
-      {"utf-8", CodePage::utf8},      {"UTF-8", CodePage::utf8},
-      {"Utf-8", CodePage::utf8},      {"", std::nullopt},
-      {"utf8", std::nullopt},         {"utf-16", std::nullopt},
-      {"852", std::nullopt},          {"cp 852", std::nullopt},
-      {"cp852 ", std::nullopt},       {" cp852", std::nullopt},
-      {"cp85", std::nullopt},         {"cp8520", std::nullopt},
-      {"ibm852", std::nullopt},       {"windows-1250", std::nullopt},
-      {"mazowia", std::nullopt},      {std::string_view("cp852\0", 6), std::nullopt},
+      {"cp852", "cp852"},
+      {"CP852", "cp852"},
+      {"Cp852", "cp852"},
+      {"852", "cp852"},
+      {"ibm852", "cp852"},
+      {"IBM852", "cp852"},
+      {"dos-852", "cp852"},
+      {"DOS-852", "cp852"},
+      {"mazovia", "mazovia"},
+      {"MAZOVIA", "mazovia"},
+      {"Mazovia", "mazovia"},
+      {"cp1250", "cp1250"},
+      {"CP1250", "cp1250"},
+      {"1250", "cp1250"},
+      {"windows-1250", "cp1250"},
+      {"Windows-1250", "cp1250"},
+      {"win1250", "cp1250"},
+      {"cp437", "cp437"},
+      {"cP437", "cp437"},
+      {"437", "cp437"},
+      {"ibm437", "cp437"},
+      {"dos-437", "cp437"},
+      {"cp850", "cp850"},
+      {"CP850", "cp850"},
+      {"850", "cp850"},
+      {"IBM850", "cp850"},
+      {"dos-850", "cp850"},
+      {"cp1252", "cp1252"},
+      {"CP1252", "cp1252"},
+      {"1252", "cp1252"},
+      {"windows-1252", "cp1252"},
+      {"WIN1252", "cp1252"},
+      {"utf-8", "utf-8"},
+      {"UTF-8", "utf-8"},
+      {"Utf-8", "utf-8"},
+      {"utf8", "utf-8"},
+      {"UTF8", "utf-8"},
+      {"", ""},
+      {"utf-16", ""},
+      {"utf", ""},
+      {"cp 852", ""},
+      {"cp852 ", ""},
+      {" cp852", ""},
+      {"cp85", ""},
+      {"cp8520", ""},
+      {"0852", ""},
+      {"dos852", ""},
+      {"windows1250", ""},
+      {"mazowia", ""},
+      {"620", ""},         // Mazovia's number in some programs, a different code page in others
+      {"latin2", ""},      // ISO 8859-2, not code page 852 or 1250
+      {"iso-8859-2", ""},  // the same
+      {"latin1", ""},      // ISO 8859-1, not code page 850 or 1252
+      {std::string_view("cp852\0", 6), ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(invoice_export::code_page_named(c.name), c.want);
+    const std::optional<CodePage> named = invoice_export::code_page_named(c.name);
+    EXPECT_EQ(named ? invoice_export::code_page_name(*named) : "", c.want);
   }
 }
 
-TEST(CodePage, LanguageDrivers) {
-  struct Case {
-    unsigned char mark;
-    CodePage want;
+// Each row of the registry is reached by each of its names and marks, so that none is
+// also another row's: names in lower case, taken in any letter case.
+TEST(CodePage, EveryRowIsReachedByItsNamesAndMarks) {
+  const auto upper = [](std::string_view name) {
+    std::string text(name);
+    for (char& c : text) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return text;
   };
-  constexpr Case kNamed[] = {
-      {0x64, CodePage::cp852},  {0x23, CodePage::cp852},  {0x69, CodePage::mazovia},
-      {0xC8, CodePage::cp1250}, {0x01, CodePage::cp437},  {0x1B, CodePage::cp437},
-      {0x02, CodePage::cp850},  {0x03, CodePage::cp1252}, {0x57, CodePage::cp1252},
-  };
-  for (unsigned mark = 0; mark <= 0xFF; ++mark) {
-    SCOPED_TRACE(testing::Message() << "mark 0x" << std::hex << mark);
-    const auto* named = std::find_if(std::begin(kNamed), std::end(kNamed),
-                                     [&](const Case& c) { return c.mark == mark; });
-    const std::optional<CodePage> want =
-        named == std::end(kNamed) ? std::nullopt : std::optional<CodePage>(named->want);
-    EXPECT_EQ(invoice_export::code_page_of_language_driver(static_cast<unsigned char>(mark)), want);
+  EXPECT_FALSE(invoice_export::code_page_of_language_driver(0).has_value());
+  for (const CodePageRow& row : invoice_export::code_page_rows()) {
+    SCOPED_TRACE(row.names[0]);
+    const CodePage expected = page(row.names[0]);
+    EXPECT_EQ(&invoice_export::row_of(expected), &row);
+    EXPECT_EQ(invoice_export::code_page_name(expected), row.names[0]);
+    for (const std::string_view name : row.names) {
+      if (name.empty()) continue;
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(
+          std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
+      EXPECT_EQ(invoice_export::code_page_named(name), expected);
+      EXPECT_EQ(invoice_export::code_page_named(upper(name)), expected);
+    }
+    for (const unsigned char mark : row.language_drivers) {
+      if (mark == 0) continue;
+      SCOPED_TRACE(testing::Message() << "mark 0x" << std::hex << unsigned{mark});
+      EXPECT_EQ(invoice_export::code_page_of_language_driver(mark), expected);
+    }
   }
 }
 
 // Every byte of every code page into UTF-8, ASCII included.
 TEST(CodePage, EveryByteToUtf8) {
-  for (const SingleBytePage& from : kSingleBytePages) {
-    const Conversion conversion = conversion_of(from.page, CodePage::utf8);
+  for (const SingleBytePage& from : single_byte_pages()) {
+    const Conversion conversion = conversion_of(from.page, page("utf-8"));
     EXPECT_FALSE(conversion.identity);
     EXPECT_LE(conversion.max_bytes_per_byte, invoice_export::kMaxBytesPerByte);
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
@@ -191,8 +261,9 @@ TEST(CodePage, EveryByteToUtf8) {
 // Every byte of every code page into every other: the byte the character has there,
 // or a report that it has none.
 TEST(CodePage, EveryByteBetweenSingleBytePages) {
-  for (const SingleBytePage& from : kSingleBytePages) {
-    for (const SingleBytePage& to : kSingleBytePages) {
+  const std::vector<SingleBytePage> pages = single_byte_pages();
+  for (const SingleBytePage& from : pages) {
+    for (const SingleBytePage& to : pages) {
       const Conversion conversion = conversion_of(from.page, to.page);
       EXPECT_EQ(conversion.identity, from.page == to.page);
       EXPECT_EQ(conversion.max_bytes_per_byte, 1U);
@@ -211,12 +282,13 @@ TEST(CodePage, EveryByteBetweenSingleBytePages) {
 }
 
 TEST(CodePage, MazoviaLetters) {
-  const Conversion to_utf8 = conversion_of(CodePage::mazovia, CodePage::utf8);
-  const Conversion to_cp852 = conversion_of(CodePage::mazovia, CodePage::cp852);
-  const Conversion to_cp1250 = conversion_of(CodePage::mazovia, CodePage::cp1250);
-  const Conversion from_cp852 = conversion_of(CodePage::cp852, CodePage::mazovia);
-  const Conversion from_cp1250 = conversion_of(CodePage::cp1250, CodePage::mazovia);
-  const Conversion to_cp437 = conversion_of(CodePage::mazovia, CodePage::cp437);
+  const CodePage mazovia = page("mazovia");
+  const Conversion to_utf8 = conversion_of(mazovia, page("utf-8"));
+  const Conversion to_cp852 = conversion_of(mazovia, page("cp852"));
+  const Conversion to_cp1250 = conversion_of(mazovia, page("cp1250"));
+  const Conversion from_cp852 = conversion_of(page("cp852"), mazovia);
+  const Conversion from_cp1250 = conversion_of(page("cp1250"), mazovia);
+  const Conversion to_cp437 = conversion_of(mazovia, page("cp437"));
   for (const MazoviaLetter& letter : kMazoviaLetters) {
     SCOPED_TRACE(letter.utf8);
     const std::string mazovia(1, static_cast<char>(letter.byte));
@@ -233,50 +305,52 @@ TEST(CodePage, MazoviaLetters) {
 }
 
 TEST(CodePage, OnlyTablesAreSources) {
-  EXPECT_FALSE(invoice_export::make_conversion(CodePage::utf8, CodePage::utf8).has_value());
-  EXPECT_FALSE(invoice_export::make_conversion(CodePage::utf8, CodePage::cp852).has_value());
+  for (const CodePageRow& row : invoice_export::code_page_rows()) {
+    SCOPED_TRACE(row.names[0]);
+    const CodePage source = page(row.names[0]);
+    EXPECT_EQ(invoice_export::is_table_code_page(source), row.characters != nullptr);
+    EXPECT_EQ(invoice_export::make_conversion(source, page("utf-8")).has_value(),
+              invoice_export::is_table_code_page(source));
+  }
+  EXPECT_FALSE(invoice_export::is_table_code_page(page("utf-8")));
 }
 
 TEST(CodePage, Values) {
   struct Case {
     const char* what;
-    CodePage from;
-    CodePage to;
+    std::string_view from;
+    std::string_view to;
     std::string_view value;
     std::string_view want;
     std::size_t unconvertible_at;
   };
   using std::string_view_literals::operator""sv;
   const Case kCases[] = {
-      {"empty", CodePage::cp852, CodePage::utf8, "", "", kAllConverted},
-      {"ASCII, CR LF and NUL stay", CodePage::cp1250, CodePage::utf8, "[Poz1]\r\nNazwa=\0x~\x7f"sv,
+      {"empty", "cp852", "utf-8", "", "", kAllConverted},
+      {"ASCII, CR LF and NUL stay", "cp1250", "utf-8", "[Poz1]\r\nNazwa=\0x~\x7f"sv,
        "[Poz1]\r\nNazwa=\0x~\x7f"sv, kAllConverted},
-      {"852 to UTF-8", CodePage::cp852, CodePage::utf8,
-       "Za\xBE\xA2\x88\x86 g\xA9\x98l\xA5 ja\xAB\xE4", "Zażółć gęślą jaźń", kAllConverted},
-      {"Mazovia to UTF-8", CodePage::mazovia, CodePage::utf8,
-       "Za\xA7\xA2\x92\x8D g\x91\x9El\x86 ja\xA6\xA4", "Zażółć gęślą jaźń", kAllConverted},
-      {"Mazovia to 852", CodePage::mazovia, CodePage::cp852,
-       "Za\xA7\xA2\x92\x8D g\x91\x9El\x86 ja\xA6\xA4",
+      {"852 to UTF-8", "cp852", "utf-8", "Za\xBE\xA2\x88\x86 g\xA9\x98l\xA5 ja\xAB\xE4",
+       "Zażółć gęślą jaźń", kAllConverted},
+      {"Mazovia to UTF-8", "mazovia", "utf-8", "Za\xA7\xA2\x92\x8D g\x91\x9El\x86 ja\xA6\xA4",
+       "Zażółć gęślą jaźń", kAllConverted},
+      {"Mazovia to 852", "mazovia", "cp852", "Za\xA7\xA2\x92\x8D g\x91\x9El\x86 ja\xA6\xA4",
        "Za\xBE\xA2\x88\x86 g\xA9\x98l\xA5 ja\xAB\xE4", kAllConverted},
-      {"1250 to 852", CodePage::cp1250, CodePage::cp852,
-       "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1",
+      {"1250 to 852", "cp1250", "cp852", "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1",
        "Za\xBE\xA2\x88\x86 g\xA9\x98l\xA5 ja\xAB\xE4", kAllConverted},
-      {"1252 has no ż: stops there", CodePage::cp852, CodePage::cp1252, "M\xA2j \xBEurek",
-       "M\xF3j ", 4},
-      {"first byte not convertible", CodePage::cp852, CodePage::cp1252,
+      {"1252 has no ż: stops there", "cp852", "cp1252", "M\xA2j \xBEurek", "M\xF3j ", 4},
+      {"first byte not convertible", "cp852", "cp1252",
        "\xBE"
        "aba",
        "", 0},
-      {"last byte not convertible", CodePage::cp852, CodePage::cp1252, "abc\xA5", "abc", 3},
-      {"undefined in 1250", CodePage::cp1250, CodePage::utf8, "ab\x81", "ab", 2},
-      {"undefined in 1252, same code page", CodePage::cp1252, CodePage::cp1252, "\x81\x8D\x90",
-       "\x81\x8D\x90", kAllConverted},
-      {"€, three bytes of UTF-8", CodePage::cp1252, CodePage::utf8, "5\x80", "5\xE2\x82\xAC",
+      {"last byte not convertible", "cp852", "cp1252", "abc\xA5", "abc", 3},
+      {"undefined in 1250", "cp1250", "utf-8", "ab\x81", "ab", 2},
+      {"undefined in 1252, same code page", "cp1252", "cp1252", "\x81\x8D\x90", "\x81\x8D\x90",
        kAllConverted},
+      {"€, three bytes of UTF-8", "cp1252", "utf-8", "5\x80", "5\xE2\x82\xAC", kAllConverted},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    const Converted converted = convert(conversion_of(c.from, c.to), c.value);
+    const Converted converted = convert(conversion_of(page(c.from), page(c.to)), c.value);
     EXPECT_EQ(converted.text, c.want);
     EXPECT_EQ(converted.unconvertible_at, c.unconvertible_at);
   }
@@ -311,13 +385,12 @@ std::vector<std::string> mixed_values() {
 }
 
 TEST(CodePage, ValuesAsTheirBytes) {
-  constexpr CodePage kPages[] = {CodePage::cp852, CodePage::mazovia, CodePage::cp1250,
-                                 CodePage::cp437, CodePage::cp850,   CodePage::cp1252,
-                                 CodePage::utf8};
   const std::vector<std::string> values = mixed_values();
-  for (const CodePage from : kPages) {
-    if (from == CodePage::utf8) continue;
-    for (const CodePage to : kPages) {
+  for (const CodePageRow& from_row : invoice_export::code_page_rows()) {
+    const CodePage from = page(from_row.names[0]);
+    if (!invoice_export::is_table_code_page(from)) continue;
+    for (const CodePageRow& to_row : invoice_export::code_page_rows()) {
+      const CodePage to = page(to_row.names[0]);
       const Conversion conversion = conversion_of(from, to);
       for (const std::string& value : values) {
         std::string want;
@@ -330,8 +403,8 @@ TEST(CodePage, ValuesAsTheirBytes) {
           else
             want_at = i;
         }
-        SCOPED_TRACE(testing::Message() << static_cast<int>(from) << " to " << static_cast<int>(to)
-                                        << ": " << testing::PrintToString(value));
+        SCOPED_TRACE(testing::Message() << from_row.names[0] << " to " << to_row.names[0] << ": "
+                                        << testing::PrintToString(value));
         const Converted converted = convert(conversion, value);
         EXPECT_EQ(converted.text, want);
         EXPECT_EQ(converted.unconvertible_at, want_at);

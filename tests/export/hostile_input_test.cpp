@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "export/input_table.hpp"
 #include "invoice_tables.hpp"
 #include "invoice_text.hpp"
 #include "run_in_process.hpp"
@@ -15,8 +16,7 @@
 namespace {
 
 using fixture::InvoiceTables;
-
-constexpr const char* kTableNames[] = {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"};
+using invoice_export::kTableNames;
 
 std::vector<std::string> sample_table_bytes() {
   const InvoiceTables tables = fixture::sample_invoice();

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "export/input_table.hpp"
+
 namespace fixture {
 
 InvoiceTables sample_invoice() {
@@ -56,9 +58,9 @@ InvoiceTables many_positions(std::size_t count) {
 }
 
 void write_tables(const std::filesystem::path& folder, const InvoiceTables& tables) {
-  write_file(folder / "dfaktura.dbf", table_bytes(tables.invoice));
-  write_file(folder / "dpozycja.dbf", table_bytes(tables.positions));
-  write_file(folder / "dtowar.dbf", table_bytes(tables.goods));
+  write_file(folder / invoice_export::kInvoiceTableName, table_bytes(tables.invoice));
+  write_file(folder / invoice_export::kPositionsTableName, table_bytes(tables.positions));
+  write_file(folder / invoice_export::kGoodsTableName, table_bytes(tables.goods));
 }
 
 Export export_tables(const InvoiceTables& tables) {

@@ -62,8 +62,7 @@ void expect_lines(std::span<const LineCase> cases);
 // The text of the golden invoice for sample_invoice().
 std::string golden_invoice();
 
-// The invoice's header section alone, and one position section, cut out of a whole
-// invoice text.
+// The invoice's header section alone, cut out of a whole invoice text.
 std::string header_section_of(const std::string& invoice);
 
 }  // namespace fixture

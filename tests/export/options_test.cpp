@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/code_page.hpp"
 #include "invoice_tables.hpp"
 #include "reference_code_page.hpp"
 #include "run_program.hpp"
@@ -39,7 +40,10 @@ TEST(Options, CommandLineAsPeopleTypeIt) {
     std::string written = {};  // the invoice file the run writes, if any
     std::string out = {};
   };
-  const std::string table_codes = "cp852, mazovia, cp1250, cp437, cp850, cp1252";
+  const std::string table_codes =
+      invoice_export::code_page_list(invoice_export::CodePages::of_tables, ", ");
+  const std::string all_codes =
+      invoice_export::code_page_list(invoice_export::CodePages::all, ", ");
   std::vector<Case> cases = {
       {{"-h"}, 1, kUsageLine + "Nieznana opcja -h (plik o tej nazwie: ./-h)\r\n"},
       {{"--Help"}, 1, kUsageLine + "Nieznana opcja --Help (plik o tej nazwie: ./--Help)\r\n"},
@@ -51,8 +55,7 @@ TEST(Options, CommandLineAsPeopleTypeIt) {
       {{"--to-code"}, 1, kUsageLine + "Brak wartosci opcji --to-code\r\n"},
       {{"--to-code=koi8", "f.txt"},
        1,
-       kUsageLine + "Niepoprawna wartosc --to-code=koi8; dozwolone: " + table_codes +
-           ", utf-8\r\n"},
+       kUsageLine + "Niepoprawna wartosc --to-code=koi8; dozwolone: " + all_codes + "\r\n"},
       {{"--from-code=UTF-8", "f.txt"},
        1,
        kUsageLine + "Niepoprawna wartosc --from-code=UTF-8; dozwolone: " + table_codes + "\r\n"},
@@ -264,6 +267,30 @@ TEST(Options, StrictCheckOfTheTables) {
   EXPECT_EQ(fixture::entry_names(folder.path), kTables);
 }
 
+// The usage text names every code page for --to-code, its lines no wider than 80
+// columns however many the code pages are.
+TEST(Options, UsageListsTheCodePages) {
+  fixture::TempFolder folder;
+  const fixture::RunResult help = fixture::run_invoice_export(folder.path, {"--help"});
+  ASSERT_EQ(help.status, 0);
+  std::string words;  // the text with every run of white space as one space
+  std::size_t line_width = 0;
+  for (const char c : help.out) {
+    line_width = c == '\n' || c == '\r' ? 0 : line_width + 1;
+    EXPECT_LE(line_width, 80U) << help.out;
+    if (c != ' ' && c != '\n' && c != '\r') {
+      words += c;
+    } else if (!words.empty() && words.back() != ' ') {
+      words += ' ';
+    }
+  }
+  EXPECT_NE(words.find("--to-code=KOD PLIK w kodzie KOD: " +
+                       invoice_export::code_page_list(invoice_export::CodePages::all, " albo ") +
+                       " --from-code=KOD"),
+            std::string::npos)
+      << help.out;
+}
+
 // Goods whose names hold every byte a code page gives a character, 0x80 to 0xFF, and
 // the code page named in the tables' headers.
 InvoiceTables tables_with_every_letter(unsigned code_page, std::uint8_t mark) {
@@ -287,33 +314,30 @@ InvoiceTables tables_with_every_letter(unsigned code_page, std::uint8_t mark) {
 
 // The invoice file converted is, byte for byte, the invoice as stored run through the
 // system's own conversion; the code page comes from --from-code or from the marks in
-// the tables' headers alike.
+// the tables' headers alike. Every code page of the registry that the system knows,
+// with the first of its marks.
 TEST(Options, ConversionIsTheSystemsConversion) {
-  struct Source {
-    const char* name;
-    unsigned code_page;
-    std::uint8_t mark;
-  };
-  constexpr Source kSources[] = {
-      {"cp852", 852, 0x64}, {"cp1250", 1250, 0xC8}, {"cp437", 437, 0x01},
-      {"cp850", 850, 0x02}, {"cp1252", 1252, 0x03},
-  };
-  for (const Source& source : kSources) {
-    SCOPED_TRACE(source.name);
+  for (const invoice_export::CodePageRow& row : invoice_export::code_page_rows()) {
+    const std::optional<unsigned> code_page = fixture::reference_number(row);
+    if (row.characters == nullptr || !code_page) continue;  // UTF-8; Mazovia below
+    const std::string name(row.names[0]);
+    const std::uint8_t mark = row.language_drivers[0];
+    SCOPED_TRACE(name);
     fixture::TempFolder folder;
-    fixture::write_tables(folder.path, tables_with_every_letter(source.code_page, source.mark));
+    fixture::write_tables(folder.path, tables_with_every_letter(*code_page, mark));
     ASSERT_EQ(fixture::run_invoice_export(folder.path, {"stored.txt"}).status, 0);
     const std::string stored = fixture::read_file(folder.path / "stored.txt");
     const fixture::RunResult named = fixture::run_invoice_export(
-        folder.path, {"--from-code", source.name, "--to-code=utf-8", "named.txt"});
-    const fixture::RunResult marked =
-        fixture::run_invoice_export(folder.path, {"--to-code=UTF-8", "marked.txt"});
+        folder.path, {"--from-code", name, "--to-code=utf-8", "named.txt"});
     EXPECT_EQ(named.status, 0) << named.err;
-    EXPECT_EQ(marked.status, 0) << marked.err;
     const std::optional<std::string> expected =
-        fixture::reference_convert(source.code_page, fixture::kReferenceUtf8, stored);
+        fixture::reference_convert(*code_page, fixture::kReferenceUtf8, stored);
     ASSERT_TRUE(expected);
     EXPECT_EQ(fixture::read_file(folder.path / "named.txt"), *expected);
+    if (mark == 0) continue;  // no header names it
+    const fixture::RunResult marked =
+        fixture::run_invoice_export(folder.path, {"--to-code=UTF-8", "marked.txt"});
+    EXPECT_EQ(marked.status, 0) << marked.err;
     EXPECT_EQ(fixture::read_file(folder.path / "marked.txt"), *expected);
   }
 

@@ -1,4 +1,5 @@
-// Builds dBASE table files byte by byte for tests, benchmarks and the sample tables.
+// Builds dBASE table files byte by byte, for the tests and the benchmark's tables (the
+// sample tables in examples/ are written by examples/make_tables.py).
 #pragma once
 
 #include <cstddef>

@@ -12,7 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "table/field_access.hpp"
+#include "table/number_text.hpp"
+#include "table/table_file.hpp"
 
 namespace {
 
@@ -92,8 +93,9 @@ TEST(NumberProperties, AgreesWithStrtodOnRandomBytes) {
 }
 
 // Numbers as numeric fields hold them, right-aligned in spaces, with 1 to 20 digits:
-// the common form is read by a shortcut up to 15 digits and by the whole rule beyond,
-// and both sides of that boundary must give the same doubles.
+// the common form is divided at once up to 15 digits, multiplied or divided exactly up
+// to 19, and handed to from_chars beyond, and each side of those boundaries must give
+// the same doubles.
 TEST(NumberProperties, AgreesWithStrtodOnFieldShapedNumbers) {
   std::mt19937_64 random(15);
   for (int i = 0; i < 200000; ++i) {
@@ -115,8 +117,8 @@ TEST(NumberProperties, AgreesWithStrtodOnFieldShapedNumbers) {
   }
 }
 
-// Texts at each place where the shortcut for the common form hands over to the whole
-// rule, or could round differently from it.
+// Texts at each place where the common form hands over to the rest of the rule, or
+// could round differently from it.
 TEST(NumberProperties, AgreesWithStrtodWhereTheCommonFormHandsOver) {
   const std::string kCases[] = {
       // 15 digits are read by the shortcut, 16 and more by the whole rule.
@@ -124,6 +126,10 @@ TEST(NumberProperties, AgreesWithStrtodWhereTheCommonFormHandsOver) {
       "12345678.1234567", "12345678.12345678", ".123456789012345", ".1234567890123456",
       "0.00000000000001", "0.000000000000001", "0000000000000000000001", "1.00000000000000",
       "9007199254740993",  // 2^53 + 1: a tie, to the even neighbour
+      // 19 digits fit the integer the digits are read into, 20 do not.
+      "9999999999999999999", "99999999999999999999", "1844674407370955161.6",
+      "18446744073709551616", "-0000000000000000000", "00000000000000000000",
+      "0.0000000000000000001", "1234567890123456789e-3", "12345678901234567890d-4",
       // 16 and 17 digits whose mantissa is no exact double: one division would round
       // twice and miss.
       "92170873046.20521", "925128554511.9225", "53.252188836074772", "4503599627370497.5", "0.1",
