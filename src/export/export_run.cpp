@@ -109,8 +109,7 @@ bool write_invoice(const Run& run, InvoiceOutput& output) {
   InputTable goods;
   if (!open_table_to_read(run, positions, kPositionsTableName, output)) return false;
   if (!open_table_to_read(run, goods, kGoodsTableName, output)) return false;
-  const PositionFields fields = locate_position_fields(table::table_fields(positions.table),
-                                                       table::table_fields(goods.table));
+  const PositionFields fields = locate_position_fields(positions.table, goods.table);
   // Only the positions table's count is consulted; the goods table just has to keep
   // up with it.
   const std::uint32_t position_count = positions.table.header.record_count;

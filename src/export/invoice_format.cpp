@@ -33,13 +33,16 @@ AppendedValue append_converted_value_with_care(char* out, std::string_view store
   return {converted.end, replaced, converted.unconvertible_at};
 }
 
-bool report_value(const AppendedValue& appended, std::string_view stored, const ValueRules& rules,
-                  std::string_view field_name, std::uint64_t position) {
+char* append_table_value_with_care(char* out, std::string_view stored, const ValueRules& rules,
+                                   std::string_view field_name, std::uint64_t position) {
+  const AppendedValue appended = rules.conversion == nullptr ? append_value_with_care(out, stored)
+                                                             : append_converted_value_with_care(
+                                                                   out, stored, *rules.conversion);
   if (appended.line_break_replaced) warn_line_break(field_name, position);
-  if (appended.unconvertible_at == kAllConverted) return true;
+  if (appended.unconvertible_at == kAllConverted) return appended.end;
   report_unconvertible(static_cast<unsigned char>(stored[appended.unconvertible_at]),
                        code_page_name(rules.from), code_page_name(rules.to), field_name, position);
-  return false;
+  return nullptr;
 }
 
 }  // namespace invoice_export
