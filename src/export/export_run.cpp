@@ -49,7 +49,7 @@ const char* table_at_output(const Run& run, const output::OutputFile& output) {
 bool open_table_to_read(const Run& run, InputTable& input, const char* name,
                         const InvoiceOutput& output) {
   if (!open_input_table(input, name, run.tables)) return false;
-  if (output::is_output(output.file, platform::identity_of(input.table.file))) {
+  if (output::is_output(output.file, input.table.identity)) {
     report_output_is_table(output.path, name);
     return false;
   }

@@ -66,7 +66,7 @@ FieldDescriptor decode_descriptor(std::span<const char, kDescriptorSize> bytes) 
 OpenedTable open_table(const char* file_name) {
   OpenedTable opened;
   TableFile& table = opened.table;
-  opened.error = platform::open_for_reading(file_name, table.file);
+  opened.error = platform::open_for_reading(file_name, table.file, table.identity);
   if (opened.error) {
     opened.status = OpenStatus::cannot_open;
     return opened;

@@ -78,6 +78,7 @@ static_assert(kReadBlockSize >= 65535, "a block must hold the longest record");
 
 struct TableFile {
   platform::File file;
+  platform::FileIdentity identity;  // which file it is, whatever name reached it
   TableHeader header;
   std::unique_ptr<FieldDescriptor[]> descriptors;
   std::uint16_t field_count = 0;
