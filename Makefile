@@ -7,6 +7,9 @@ FUZZ_DIR := $(CURDIR)/build/fuzz
 
 BENCH_POSITIONS ?= 20 10000 100000 1000000
 BENCH_DATA := build/bench/data
+# Another build of the program to time beside this one, e.g. an earlier commit's
+# build/release/invoice-export; none by default.
+BENCH_AGAINST ?=
 
 PREFIX ?= /usr/local
 
@@ -90,8 +93,10 @@ fuzz:
 	  -max_len=16384 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/ \
 	  $(FUZZ_DIR)/corpus $(FUZZ_DIR)/seeds
 
-# The export against cat of the same tables for each BENCH_POSITIONS, then the
-# microbenchmarks. Tables are generated once per size under build/bench/data.
+# The export against its I/O floor (bench/io_floor) for each BENCH_POSITIONS, with
+# BENCH_AGAINST beside it if given; then the same for the invoice converted into UTF-8,
+# and the microbenchmarks. Tables are generated once
+# per size under build/bench/data.
 bench:
 	scripts/install-deps bench
 	cmake --preset bench
@@ -99,10 +104,13 @@ bench:
 	@for n in $(BENCH_POSITIONS); do \
 	  [ -f $(BENCH_DATA)/$$n/dtowar.dbf ] || build/bench/bench/make_tables $(BENCH_DATA)/$$n $$n; \
 	done
-	build/bench/bench/compare_with_cat $(CURDIR)/build/bench/invoice-export $(BENCH_DATA) $(BENCH_POSITIONS)
+	build/bench/bench/compare_with_floor $(CURDIR)/build/bench/invoice-export \
+	  $(CURDIR)/build/bench/bench/io_floor $(BENCH_DATA) $(BENCH_POSITIONS) \
+	  $(if $(BENCH_AGAINST),--against $(abspath $(BENCH_AGAINST)))
 	@echo "The same, the invoice converted from code page 852 into UTF-8:"
-	build/bench/bench/compare_with_cat $(CURDIR)/build/bench/invoice-export $(BENCH_DATA) \
-	  $(BENCH_POSITIONS) -- --from-code=cp852 --to-code=utf-8
+	build/bench/bench/compare_with_floor $(CURDIR)/build/bench/invoice-export \
+	  $(CURDIR)/build/bench/bench/io_floor $(BENCH_DATA) $(BENCH_POSITIONS) \
+	  -- --from-code=cp852 --to-code=utf-8
 	build/bench/bench/micro_bench
 
 # Formatting of every C++ file, and clang-tidy over the program's sources; both must

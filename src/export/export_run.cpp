@@ -50,7 +50,7 @@ const char* table_at_output(const Run& run, const output::OutputFile& output) {
 bool open_table_to_read(const Run& run, InputTable& input, const char* name,
                         const InvoiceOutput& output) {
   if (!open_input_table(input, name, run.tables)) return false;
-  if (output::is_output(output.file, platform::identity_of(input.table.file))) {
+  if (output::is_output(output.file, input.table.identity)) {
     report_output_is_table(output.path, name);
     return false;
   }
@@ -115,8 +115,7 @@ bool write_invoice(const Run& run, InvoiceOutput& output) {
   InputTable goods;
   if (!open_table_to_read(run, positions, kPositionsTableName, output)) return false;
   if (!open_table_to_read(run, goods, kGoodsTableName, output)) return false;
-  const PositionFields fields = locate_position_fields(table::table_fields(positions.table),
-                                                       table::table_fields(goods.table));
+  const PositionFields fields = locate_position_fields(positions.table, goods.table);
   // Only the positions table's count is consulted; the goods table just has to keep
   // up with it.
   const std::uint32_t position_count = positions.table.header.record_count;

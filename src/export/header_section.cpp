@@ -25,7 +25,7 @@ constexpr std::string_view kHeaderKeys =
     "[Naglowek]\r\nNr=/\r\nDataWyst=\r\nDataSprzed=\r\nPlatnosc=\r\nTermin=\r\n";
 constexpr std::size_t kMaxHeaderLength =
     kHeaderKeys.size() + (2 * table::MAX_FIELD_TEXT + 3 * kDateLength) * kMaxBytesPerByte + 7;
-static_assert(kMaxHeaderLength <= kOutputBufferSize, "the header must fit the output buffer");
+static_assert(kMaxHeaderLength <= kFirstBufferSize, "the header must fit the output buffer");
 
 // The payment word for the first byte of the payment method; empty for any other.
 std::string_view payment_word(std::string_view method) {
@@ -69,7 +69,8 @@ bool write_header_section(InvoiceOutput& output, const ValueRules& rules,
     return table::field_string(record, field, table::MAX_FIELD_TEXT);
   };
   const auto append_text = [&](std::string_view name, std::string_view value) {
-    return append_table_value(out, value, rules, name, kHeader);
+    out = append_table_value(out, value, rules, name, kHeader);
+    return out != nullptr;
   };
   // Bytes 2 to 7 of the date's text, read as if the text were filled out with spaces
   // to eight bytes, so that a blank, short or missing date shows spaces rather than

@@ -33,10 +33,13 @@ AppendedValue append_converted_value_with_care(char* out, std::string_view store
   return {converted.end, replaced, converted.unconvertible_at};
 }
 
-bool report_value(const AppendedValue& appended, std::string_view stored, const ValueRules& rules,
-                  std::string_view field_name, std::uint64_t position) {
+char* append_table_value_with_care(char* out, std::string_view stored, const ValueRules& rules,
+                                   std::string_view field_name, std::uint64_t position) {
+  const AppendedValue appended = rules.conversion == nullptr ? append_value_with_care(out, stored)
+                                                             : append_converted_value_with_care(
+                                                                   out, stored, *rules.conversion);
   if (appended.line_break_replaced) warn_line_break(field_name, position);
-  if (appended.unconvertible_at == kAllConverted) return true;
+  if (appended.unconvertible_at == kAllConverted) return appended.end;
   // The byte's letter in the source code page, which says why it stopped the
   // conversion: the target has no such letter, or the byte is none at all (0). ASCII
   // converts into every code page, so the byte lies in the high half.
@@ -46,7 +49,7 @@ bool report_value(const AppendedValue& appended, std::string_view stored, const 
       characters == nullptr || byte < 0x80 ? char16_t{0} : (*characters)[byte - 0x80];
   report_unconvertible(byte, code_page_name(rules.from), code_page_name(rules.to), field_name,
                        position, code_point);
-  return false;
+  return nullptr;
 }
 
 }  // namespace invoice_export

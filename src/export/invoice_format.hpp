@@ -107,42 +107,42 @@ struct ValueRules {
   bool check = false;
 };
 
-// append_converted_value for a value that holds a byte below 14.
-AppendedValue append_converted_value_with_care(char* out, std::string_view stored,
-                                               const Conversion& conversion);
-
 // As append_value, the value converted by conversion, in room reserved for
 // kMaxBytesPerByte bytes of each stored byte; it stops at a byte that cannot be
 // converted.
-inline AppendedValue append_converted_value(char* out, std::string_view stored,
-                                            const Conversion& conversion) {
-  if (scan_for_low_bytes<false>(stored.data(), out, stored.size())) {
-    return append_converted_value_with_care(out, stored, conversion);
+AppendedValue append_converted_value_with_care(char* out, std::string_view stored,
+                                               const Conversion& conversion);
+
+// append_table_value for a value that holds a byte below 14, already copied to out
+// when rules has no conversion; and for a byte that cannot be converted.
+char* append_table_value_with_care(char* out, std::string_view stored, const ValueRules& rules,
+                                   std::string_view field_name, std::uint64_t position);
+
+// Appends the value of a table's field at out by the rule above and rules, and returns
+// the end of what it wrote: a line break becomes a space, with a warning; a byte that
+// cannot be converted stops the value, with a message, and gives the null pointer.
+// position is the position section's number, 0 for the header. converting tells
+// whether rules has a conversion: a section that writes many values asks once, not at
+// every value. Inline, as every text of every position takes it.
+template <bool converting>
+char* append_table_value(char* out, std::string_view stored, const ValueRules& rules,
+                         std::string_view field_name, std::uint64_t position) {
+  if (!scan_for_low_bytes<!converting>(stored.data(), out, stored.size())) {
+    if constexpr (!converting) {
+      return out + stored.size();
+    } else {
+      const ConvertedValue converted = convert_value(*rules.conversion, stored, out);
+      if (converted.unconvertible_at == kAllConverted) return converted.end;
+    }
   }
-  const ConvertedValue converted = convert_value(conversion, stored, out);
-  return {converted.end, false, converted.unconvertible_at};
+  return append_table_value_with_care(out, stored, rules, field_name, position);
 }
 
-inline AppendedValue append_value(char* out, std::string_view stored, const ValueRules& rules) {
-  return rules.conversion == nullptr ? append_value(out, stored)
-                                     : append_converted_value(out, stored, *rules.conversion);
-}
-
-// What append_table_value says of a value the rule changed or could not write: a
-// warning of a line break, or the byte that stopped the conversion (false).
-bool report_value(const AppendedValue& appended, std::string_view stored, const ValueRules& rules,
-                  std::string_view field_name, std::uint64_t position);
-
-// Appends the value of a table's field at out, and moves out past it, by the rule
-// above and rules: a line break becomes a space, with a warning; a byte that cannot be
-// converted stops it, with a message, and gives false. position is the position
-// section's number, 0 for the header.
-inline bool append_table_value(char*& out, std::string_view stored, const ValueRules& rules,
-                               std::string_view field_name, std::uint64_t position) {
-  const AppendedValue appended = append_value(out, stored, rules);
-  out = appended.end;
-  if (!appended.line_break_replaced && appended.unconvertible_at == kAllConverted) return true;
-  return report_value(appended, stored, rules, field_name, position);
+inline char* append_table_value(char* out, std::string_view stored, const ValueRules& rules,
+                                std::string_view field_name, std::uint64_t position) {
+  return rules.conversion == nullptr
+             ? append_table_value<false>(out, stored, rules, field_name, position)
+             : append_table_value<true>(out, stored, rules, field_name, position);
 }
 
 }  // namespace invoice_export

@@ -10,7 +10,12 @@ void write_out(InvoiceOutput& output) {
   if (output.used != 0 && !output.error) {
     output.error = output::write_output(output.file, {output.buffer.get(), output.used});
   }
+  output.written += output.used;
   output.used = 0;
+  if (output.size < kLargeBufferSize && output.written >= kLargeInvoiceSize) {
+    output.buffer = std::make_unique_for_overwrite<char[]>(kLargeBufferSize);
+    output.size = kLargeBufferSize;
+  }
 }
 
 platform::Error finish_invoice_output(InvoiceOutput& output) {

@@ -25,7 +25,7 @@ constexpr std::size_t kMaxNumberLength = 20;  // 18446744073709551615
 constexpr std::size_t kMaxSectionLength = kSectionKeys.size() +
                                           5 * table::MAX_FIELD_TEXT * kMaxBytesPerByte +
                                           kMaxUnitPriceLength + kMaxNumberLength + kMaxRateLength;
-static_assert(kMaxSectionLength <= kOutputBufferSize, "a section must fit the output buffer");
+static_assert(kMaxSectionLength <= kFirstBufferSize, "a section must fit the output buffer");
 
 // Looks a field up once for the whole table, and warns once if the table lacks it.
 table::FieldLocation locate(std::span<const table::FieldDescriptor> fields, std::string_view name,
@@ -37,27 +37,40 @@ table::FieldLocation locate(std::span<const table::FieldDescriptor> fields, std:
 
 }  // namespace
 
-PositionFields locate_position_fields(std::span<const table::FieldDescriptor> positions,
-                                      std::span<const table::FieldDescriptor> goods) {
+PositionFields locate_position_fields(const table::TableFile& positions,
+                                      const table::TableFile& goods) {
+  const auto goods_fields = table::table_fields(goods);
+  const auto positions_fields = table::table_fields(positions);
+  const auto text = [](table::FieldLocation field, const table::TableFile& table) {
+    return table::field_span(field, table.header.record_length, table::MAX_FIELD_TEXT);
+  };
+  const table::FieldLocation quantity = locate(positions_fields, "ILOSC", kPositionsTableName);
   return {
-      .name = locate(goods, "TOWAR", kGoodsTableName),
-      .barcode = locate(goods, "KOD_KRESKI", kGoodsTableName),
-      .unit = locate(goods, "JM", kGoodsTableName),
-      .vat_rate = locate(goods, "PODA_OBRO", kGoodsTableName),
-      .classification = locate(goods, "NAZWISKO", kGoodsTableName),
-      .quantity = locate(positions, "ILOSC", kPositionsTableName),
-      .line_value = locate(positions, "WART_ZL", kPositionsTableName),
+      .name = text(locate(goods_fields, "TOWAR", kGoodsTableName), goods),
+      .barcode = text(locate(goods_fields, "KOD_KRESKI", kGoodsTableName), goods),
+      .unit = text(locate(goods_fields, "JM", kGoodsTableName), goods),
+      .classification = text(locate(goods_fields, "NAZWISKO", kGoodsTableName), goods),
+      .quantity_text = text(quantity, positions),
+      .vat_rate = locate(goods_fields, "PODA_OBRO", kGoodsTableName),
+      .quantity = quantity,
+      .line_value = locate(positions_fields, "WART_ZL", kPositionsTableName),
   };
 }
 
-bool write_position_section(InvoiceOutput& output, const ValueRules& rules, std::uint64_t number,
-                            const PositionFields& fields, table::RecordChunk position,
-                            table::RecordChunk goods) {
+namespace {
+
+// The section, its texts copied as stored (converting false) or converted by
+// rules.conversion.
+template <bool converting>
+bool write_section(InvoiceOutput& output, const ValueRules& rules, std::uint64_t number,
+                   const PositionFields& fields, table::RecordChunk position,
+                   table::RecordChunk goods) {
   char* out = reserve(output, kMaxSectionLength);
-  const auto append_text = [&](std::span<const char> record, table::FieldLocation field,
+  const auto append_text = [&](std::span<const char> record, table::FieldSpan field,
                                std::string_view field_name) {
-    return append_table_value(out, table::field_bytes(record, field, table::MAX_FIELD_TEXT), rules,
-                              field_name, number);
+    out = append_table_value<converting>(out, table::span_bytes(record, field), rules, field_name,
+                                         number);
+    return out != nullptr;
   };
   // A number field that holds more than a number is read as far as the number goes.
   const auto check_number = [&](std::span<const char> record, table::FieldLocation field,
@@ -77,7 +90,7 @@ bool write_position_section(InvoiceOutput& output, const ValueRules& rules, std:
   out = append(out, "\r\nJedn=");
   if (!append_text(goods, fields.unit, "JM")) return false;
   out = append(out, "\r\nIlosc=");
-  if (!append_text(position, fields.quantity, "ILOSC")) return false;
+  if (!append_text(position, fields.quantity_text, "ILOSC")) return false;
 
   // No guard against a zero quantity: the price then reads 1.#INF, -1.#INF or -1.#IND,
   // which the importing side knows. A warning says where.
@@ -97,6 +110,16 @@ bool write_position_section(InvoiceOutput& output, const ValueRules& rules, std:
   out = append(out, kLineEnd);
   advance_to(output, out);
   return true;
+}
+
+}  // namespace
+
+bool write_position_section(InvoiceOutput& output, const ValueRules& rules, std::uint64_t number,
+                            const PositionFields& fields, table::RecordChunk position,
+                            table::RecordChunk goods) {
+  return rules.conversion == nullptr
+             ? write_section<false>(output, rules, number, fields, position, goods)
+             : write_section<true>(output, rules, number, fields, position, goods);
 }
 
 }  // namespace invoice_export

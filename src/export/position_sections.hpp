@@ -11,22 +11,24 @@
 
 namespace invoice_export {
 
-// Where the fields of a position lie. Every record of a table has the same layout,
-// so the names are looked up once per table rather than once per record.
+// Where the fields of a position lie. Every record of a table has the same layout and
+// length, so the names are looked up, and the texts' bytes placed, once per table
+// rather than once per record.
 struct PositionFields {
-  table::FieldLocation name;            // goods TOWAR
-  table::FieldLocation barcode;         // goods KOD_KRESKI
-  table::FieldLocation unit;            // goods JM
-  table::FieldLocation vat_rate;        // goods PODA_OBRO
-  table::FieldLocation classification;  // goods NAZWISKO
-  table::FieldLocation quantity;        // positions ILOSC
-  table::FieldLocation line_value;      // positions WART_ZL
+  table::FieldSpan name;            // goods TOWAR
+  table::FieldSpan barcode;         // goods KOD_KRESKI
+  table::FieldSpan unit;            // goods JM
+  table::FieldSpan classification;  // goods NAZWISKO
+  table::FieldSpan quantity_text;   // positions ILOSC, as stored
+  table::FieldLocation vat_rate;    // goods PODA_OBRO
+  table::FieldLocation quantity;    // positions ILOSC
+  table::FieldLocation line_value;  // positions WART_ZL
 };
 
 // Looks the fields up in the positions and goods tables' descriptors, and warns once
 // of each field a table lacks.
-PositionFields locate_position_fields(std::span<const table::FieldDescriptor> positions,
-                                      std::span<const table::FieldDescriptor> goods);
+PositionFields locate_position_fields(const table::TableFile& positions,
+                                      const table::TableFile& goods);
 
 // Writes the section of position number (counted from 1) from its positions record
 // and its goods record, its values by rules. Warns of a zero quantity, of line breaks

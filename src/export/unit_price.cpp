@@ -2,6 +2,7 @@
 #include "export/unit_price.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -98,8 +99,22 @@ DecimalDigits round_to_17_digits(double magnitude) {
 // significant digits reach past the fifth decimal.
 constexpr double kFastPathLimit = 4.5e11;
 
+// The rounding error of q, the double nearest magnitude * 10^4: magnitude * 10^4 is
+// exactly q + error. Dekker's product: magnitude split into halves of at most 26
+// significant bits, whose products with 10^4 (10 significant bits) are exact doubles.
+// A fused multiply-add would do it in one step, but no x86-64 or SSE2 program may
+// assume one, and std::fma is then a library call that costs the program another page
+// of code at start-up.
+double product_error(double magnitude, double q) {
+  constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+  const double scaled = kSplitter * magnitude;
+  const double high = scaled - (scaled - magnitude);
+  const double low = magnitude - high;
+  return (high * 1e4 - q) + low * 1e4;
+}
+
 // The common case, without the digit strings: q = magnitude * 10^4, split exactly into
-// q + error by a fused multiply-add. Rounding the 17-digit form of the magnitude at the
+// q + error by product_error. Rounding the 17-digit form of the magnitude at the
 // fourth decimal gives the same result as rounding q itself to the nearest integer,
 // unless q lies so close to a half that the 17-digit rounding (off by at most half a
 // unit in the 17th digit, under q * 5e-17) could decide which side it falls on. Such
@@ -108,7 +123,7 @@ constexpr double kFastPathLimit = 4.5e11;
 std::int64_t round_to_units_fast(double magnitude) {
   if (magnitude >= kFastPathLimit) return -1;
   const double q = magnitude * 1e4;
-  const double error = std::fma(magnitude, 1e4, -q);  // magnitude * 10^4 == q + error
+  const double error = product_error(magnitude, q);
   // q is positive and below 2^53: truncation is the floor, and exact back as a double.
   const auto whole = static_cast<std::int64_t>(q);
   const double from_half = (q - static_cast<double>(whole) - 0.5) + error;
@@ -116,16 +131,24 @@ std::int64_t round_to_units_fast(double magnitude) {
   return whole + (from_half > 0 ? 1 : 0);
 }
 
+// "00", "01", ... "99" one after another: decimal places two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
 // Writes units of 0.0001 as integer digits, a full stop and four decimals.
 char* write_units(std::int64_t units, char* out) {
   out = std::to_chars(out, out + 24, units / 10000).ptr;
-  *out++ = '.';
-  auto decimals = static_cast<int>(units % 10000);
-  for (int i = 3; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + decimals % 10);
-    decimals /= 10;
-  }
-  return out + 4;
+  const auto decimals = static_cast<std::size_t>(units % 10000);
+  *out = '.';
+  std::copy_n(&kDigitPairs[2 * (decimals / 100)], 2, out + 1);
+  std::copy_n(&kDigitPairs[2 * (decimals % 100)], 2, out + 3);
+  return out + 5;
 }
 
 }  // namespace

@@ -117,9 +117,9 @@ Entry entry_of(const File& file);
 // Reading and writing
 
 // Opens an existing regular file for reading, sharing it with programs that have it
-// open for writing. Never waits: a folder, FIFO, device or socket is refused with its
-// problem.
-Error open_for_reading(const char* path, File& file);
+// open for writing, and tells which file it is. Never waits: a folder, FIFO, device or
+// socket is refused with its problem.
+Error open_for_reading(const char* path, File& file, FileIdentity& identity);
 
 struct ReadResult {
   std::size_t count = 0;  // less than asked only at the end of the file or on an error

@@ -166,7 +166,7 @@ Entry entry_of(const File& file) {
   return status_of(descriptor(file), status) ? entry_from(status) : Entry{};
 }
 
-Error open_for_reading(const char* path, File& file) {
+Error open_for_reading(const char* path, File& file, FileIdentity& identity) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat can refuse it.
   const int opened = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (opened < 0) return last_error();
@@ -178,6 +178,7 @@ Error open_for_reading(const char* path, File& file) {
   // Of the flags F_SETFL can change, the file was opened with O_NONBLOCK alone.
   (void)fcntl(opened, F_SETFL, 0);
   file = std::move(candidate);
+  identity = identity_from(status);
   return {};
 }
 

@@ -68,11 +68,15 @@ bool is_folder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION& information) {
+  return {information.dwVolumeSerialNumber,
+          std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
+}
+
 FileIdentity identity_of_handle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (GetFileInformationByHandle(handle, &information) == 0) return {};
-  return {information.dwVolumeSerialNumber,
-          std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
+  return identity_from(information);
 }
 
 // What an open handle is; a name-surrogate reparse point (a symbolic link or junction)
@@ -192,7 +196,7 @@ FileIdentity identity_of(const File& file) { return identity_of_handle(handle_of
 
 Entry entry_of(const File& file) { return entry_of_handle(handle_of(file)); }
 
-Error open_for_reading(const char* path, File& file) {
+Error open_for_reading(const char* path, File& file, FileIdentity& identity) {
   const std::wstring wide = to_wide(path);
   // Shared for writing and deleting: the sales program may keep its tables open.
   const HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
@@ -205,11 +209,12 @@ Error open_for_reading(const char* path, File& file) {
   File candidate(native(opened));
   if (GetFileType(opened) != FILE_TYPE_DISK) return {Problem::not_regular_file, 0};
   BY_HANDLE_FILE_INFORMATION information{};
-  if (GetFileInformationByHandle(opened, &information) != 0 &&
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  if (GetFileInformationByHandle(opened, &information) == 0) return last_error();
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return {Problem::is_folder, 0};
   }
   file = std::move(candidate);
+  identity = identity_from(information);
   return {};
 }
 

@@ -33,18 +33,33 @@ FieldLocation locate_field(std::span<const FieldDescriptor> descriptors, std::st
 std::int32_t field_width(std::span<const FieldDescriptor> descriptors, std::string_view name);
 std::int32_t field_offset(std::span<const FieldDescriptor> descriptors, std::string_view name);
 
-// The field's stored bytes, at most max of them, and never past the end of the
-// record: a field reaching past the end gives what lies inside it, one starting at or
-// after the end gives nothing. Neither cut at a NUL nor trimmed.
+// Where a field's stored bytes lie in a record of record_length bytes, at most max of
+// them, and never past the end of the record: a field reaching past the end gives what
+// lies inside it, one starting at or after the end (or missing) gives nothing. The
+// same for every record of a table, so that a reader of many records works it out once.
+struct FieldSpan {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+
+inline FieldSpan field_span(FieldLocation field, std::size_t record_length, std::size_t max) {
+  if (field.offset < 0) return {};
+  const auto offset = static_cast<std::size_t>(field.offset);
+  if (offset >= record_length) return {};
+  return {offset, std::min({static_cast<std::size_t>(field.width), max, record_length - offset})};
+}
+
+// The bytes of a record at span, worked out for the record's length.
+inline std::string_view span_bytes(std::span<const char> record, FieldSpan span) {
+  return {record.data() + span.offset, span.length};
+}
+
+// The field's stored bytes in record, where field_span places them. Neither cut at a
+// NUL nor trimmed.
 // Inline, as the export reads every field through it.
 inline std::string_view field_bytes(std::span<const char> record, FieldLocation field,
                                     std::size_t max) {
-  if (field.offset < 0) return {};
-  const auto offset = static_cast<std::size_t>(field.offset);
-  if (offset >= record.size()) return {};
-  const std::size_t length =
-      std::min({static_cast<std::size_t>(field.width), max, record.size() - offset});
-  return {record.data() + offset, length};
+  return span_bytes(record, field_span(field, record.size(), max));
 }
 
 // The field's bytes as field_bytes gives them, up to the first NUL.

@@ -3,6 +3,7 @@
 #include "table/table_file.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace table {
 namespace {
@@ -23,8 +24,16 @@ std::uint32_t read_u32le(const char* p) {
 bool read_into(TableFile& table, std::span<char> bytes, std::size_t& count) {
   const platform::ReadResult read = platform::read_bytes(table.file, bytes);
   count = read.count;
+  table.bytes_read += read.count;
   table.read_error = read.error;
   return !read.error;
+}
+
+// The file's size by its header: header, descriptors and the records it counts, at
+// least one.
+std::uint64_t promised_size(const TableHeader& header) {
+  const std::uint64_t records = std::uint64_t{header.record_count} * header.record_length;
+  return header.header_length + std::max<std::uint64_t>(records, header.record_length);
 }
 
 // The field count a header length implies: (header length - 33) >> 5. Writers that
@@ -57,7 +66,7 @@ FieldDescriptor decode_descriptor(std::span<const char, kDescriptorSize> bytes) 
 OpenedTable open_table(const char* file_name) {
   OpenedTable opened;
   TableFile& table = opened.table;
-  opened.error = platform::open_for_reading(file_name, table.file);
+  opened.error = platform::open_for_reading(file_name, table.file, table.identity);
   if (opened.error) {
     opened.status = OpenStatus::cannot_open;
     return opened;
@@ -78,36 +87,53 @@ OpenedTable open_table(const char* file_name) {
     return opened;
   }
 
-  // Descriptors, terminator and trailer are read in one go, so that the file ends up
-  // at the first record whatever the writer put after the terminator.
+  // Descriptors, terminator and trailer are read together with the first records, so
+  // that the records start at the header length whatever the writer put after the
+  // terminator. The block holds what the header promises, up to kFirstReadBlockSize
+  // but always a whole record.
   const std::size_t rest_length = table.header.header_length - kHeaderSize;
-  const auto rest = std::make_unique<char[]>(rest_length);
-  table.field_count = field_count_for(table.header.header_length);
-  table.descriptors = std::make_unique<FieldDescriptor[]>(table.field_count);
-  table.block = std::make_unique_for_overwrite<char[]>(kReadBlockSize);
-  if (!read_into(table, {rest.get(), rest_length}, count)) {
+  const std::size_t first_block_most = std::min(
+      std::max(kFirstReadBlockSize, rest_length + table.header.record_length), kReadBlockSize);
+  table.block_size = static_cast<std::size_t>(
+      std::min<std::uint64_t>(promised_size(table.header) - kHeaderSize, first_block_most));
+  table.block = std::make_unique_for_overwrite<char[]>(table.block_size);
+  if (!read_into(table, {table.block.get(), table.block_size}, count)) {
     opened.status = OpenStatus::read_failed;
     opened.error = table.read_error;
     return opened;
   }
+  if (count < rest_length) std::fill(table.block.get() + count, table.block.get() + rest_length, 0);
+  table.field_count = field_count_for(table.header.header_length);
+  table.descriptors = std::make_unique<FieldDescriptor[]>(table.field_count);
   for (std::size_t i = 0; i < table.field_count; ++i) {
-    table.descriptors[i] = decode_descriptor(
-        std::span<const char, kDescriptorSize>(rest.get() + i * kDescriptorSize, kDescriptorSize));
+    table.descriptors[i] = decode_descriptor(std::span<const char, kDescriptorSize>(
+        table.block.get() + i * kDescriptorSize, kDescriptorSize));
   }
+  table.block_used = std::min(count, rest_length);
+  table.block_filled = count;
   opened.status = OpenStatus::ok;
   return opened;
 }
 
 bool refill_and_read_record_chunk(TableFile& table, RecordChunk& chunk) {
-  // Keep the unread tail, then fill the block behind it. A record is at most 65,535
-  // bytes, so after one refill it fits unless the file has ended.
+  // Keep the unread tail, then fill the block behind it. The block holds a whole
+  // record, so after one refill the record fits unless the file has ended.
   const std::size_t length = table.header.record_length;
-  char* const block = table.block.get();
   const std::size_t tail = table.block_filled - table.block_used;
-  std::copy(block + table.block_used, block + table.block_filled, block);
+  char* const from = table.block.get() + table.block_used;
+  if (table.block_size < kReadBlockSize &&
+      table.bytes_read >= std::min(kLargeTableSize, promised_size(table.header))) {
+    auto larger = std::make_unique_for_overwrite<char[]>(kReadBlockSize);
+    std::copy(from, from + tail, larger.get());
+    table.block = std::move(larger);
+    table.block_size = kReadBlockSize;
+  } else {
+    std::copy(from, from + tail, table.block.get());
+  }
+  char* const block = table.block.get();
   table.block_used = 0;
   std::size_t count = 0;
-  const bool read = read_into(table, {block + tail, kReadBlockSize - tail}, count);
+  const bool read = read_into(table, {block + tail, table.block_size - tail}, count);
   table.block_filled = tail + count;
   if (!read || table.block_filled < length) return false;
   chunk = {block, length};

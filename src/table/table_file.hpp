@@ -65,22 +65,30 @@ struct FieldDescriptor {
   std::uint8_t decimals = 0;
 };
 
-// Records are read from the file in blocks of this size, large enough for the
-// longest record. Larger blocks mean fewer reads, but every page of a block costs a
-// page fault when first used, which a small table never pays back.
+// Records are read from the file in blocks. Larger blocks mean fewer reads, but every
+// page of a block costs a page fault when first used, which on a virtual machine may
+// cost as much as ten reads. So a table's block holds what its header promises, read
+// in one call where that is all, at least one record and at most 32 KiB; it grows to
+// 64 KiB, enough for the longest record, once the table has proved large (4 MiB read)
+// or holds more than its header promised.
+constexpr std::size_t kFirstReadBlockSize = std::size_t{32} * 1024;
 constexpr std::size_t kReadBlockSize = std::size_t{64} * 1024;
+constexpr std::uint64_t kLargeTableSize = std::uint64_t{4} * 1024 * 1024;
 static_assert(kReadBlockSize >= 65535, "a block must hold the longest record");
 
 struct TableFile {
   platform::File file;
+  platform::FileIdentity identity;  // which file it is, whatever name reached it
   TableHeader header;
   std::unique_ptr<FieldDescriptor[]> descriptors;
   std::uint16_t field_count = 0;
   // Bytes read ahead from the file: block[block_used, block_filled) are next.
   std::unique_ptr<char[]> block;
+  std::size_t block_size = 0;
   std::size_t block_used = 0;
   std::size_t block_filled = 0;
-  platform::Error read_error;  // set when a read failed rather than met the end
+  std::uint64_t bytes_read = 0;  // from the file so far, header and descriptors too
+  platform::Error read_error;    // set when a read failed rather than met the end
 };
 
 // One record's bytes, exactly record length of them; byte 0 is the deletion flag. A
@@ -103,9 +111,10 @@ struct OpenedTable {
 TableHeader decode_header(std::span<const char, kHeaderSize> bytes);
 FieldDescriptor decode_descriptor(std::span<const char, kDescriptorSize> bytes);
 
-// Opens the table (a regular file) for reading and leaves it at the first record. A
-// file shorter than its header or descriptors is not refused here: the missing bytes
-// read as zero and the first record read comes up short.
+// Opens the table (a regular file) for reading and leaves it at the first record,
+// having read the descriptors and the first block of records in one go. A file
+// shorter than its header or descriptors is not refused here: the missing bytes read
+// as zero and the first record read comes up short.
 OpenedTable open_table(const char* file_name);
 
 // read_record_chunk when the block holds too little of the next record: keeps what

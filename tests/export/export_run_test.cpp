@@ -191,27 +191,34 @@ TEST(ExportRun, CommandLineAndOutputFailures) {
 }
 
 // Memory that runs out at any point of a run (ulimit -d) ends it with one message and
-// status 1, the earlier invoice in place and nothing left beside it. The limits tried
-// are the 256 KiB just below what a run needs, where the program has started and
-// runs out part way (the build without sanitizers, which need memory of their own).
+// status 1, the earlier invoice in place and nothing left beside it. The limits tried,
+// a page apart, run from the least under which the program starts at all (below it
+// the loader runs out, not the program) to the least a whole run needs (the build
+// without sanitizers, which need memory of their own).
 TEST(ExportRun, OutOfMemoryLeavesTheOutputAsItWas) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "ulimit is Unix";
   if (fixture::under_valgrind()) GTEST_SKIP() << "runs the build without sanitizers itself";
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
-  const auto run_with = [&](std::size_t limit) {
+  const auto run_with = [&](std::size_t limit, const char* argument = "faktura.txt") {
     fixture::write_file(folder.path / "faktura.txt", "[Naglowek]\r\nNr=11/2026\r\n");
-    return fixture::run_invoice_export(folder.path, {"faktura.txt"},
+    return fixture::run_invoice_export(folder.path, {argument},
                                        {.data_limit = limit, .program = PLAIN_PROGRAM});
   };
-  constexpr std::size_t kStep = 8 * 1024;
-  std::size_t enough = 256 * 1024;
+  constexpr std::size_t kPage = 4 * 1024;
+  constexpr std::size_t kMost = std::size_t{256} * 1024 * 1024;
+  std::size_t starts = 32 * kPage;
+  while (run_with(starts, "--version").status != 0) {
+    starts += 8 * kPage;
+    ASSERT_LT(starts, kMost) << "the program never started";
+  }
+  std::size_t enough = starts;
   while (run_with(enough).status != 0) {
-    enough += 4 * kStep;
-    ASSERT_LT(enough, std::size_t{256} * 1024 * 1024) << "the program never ran";
+    enough += 8 * kPage;
+    ASSERT_LT(enough, kMost) << "the program never ran";
   }
   int ran_out = 0;
-  for (std::size_t limit = enough - 32 * kStep; limit < enough; limit += kStep) {
+  for (std::size_t limit = starts; limit < enough; limit += kPage) {
     SCOPED_TRACE(limit);
     const fixture::RunResult run = run_with(limit);
     if (run.status == 0) continue;  // enough after all, as memory is counted in pages

@@ -116,52 +116,60 @@ TEST(TableFile, UnusableHeadersAreRefused) {
   }
 }
 
+// Behind the shortest header and behind the longest (65,535 bytes, a trailer filling
+// it), which with the longest record is more than one read block.
 TEST(TableFile, AnyRecordLengthUpTo65535IsRead) {
-  for (const std::uint16_t record_length : {1, 2047, 2048, 65535}) {
-    SCOPED_TRACE(record_length);
-    Table source;
-    source.fields = {{"A", 'C', 1}};
-    std::string bytes = fixture::header_bytes(source, 2);
-    fixture::put_u16le(bytes, table::kRecordLengthAt, record_length);
-    std::string first(record_length, 'x');
-    first.back() = '1';
-    std::string second(record_length, 'y');
-    second.back() = '2';
-    OpenedFile file;
-    open_bytes(file, bytes + first + second);
-    ASSERT_EQ(file.opened.status, table::OpenStatus::ok);
-    table::RecordChunk chunk;
-    EXPECT_EQ(read_record(file.opened.table, chunk), first);
-    EXPECT_EQ(read_record(file.opened.table, chunk), second);
-    EXPECT_EQ(read_record(file.opened.table, chunk), "<end>");
+  for (const std::size_t trailer : {fixture::kTwoByteTrailer, std::size_t{65535 - 64}}) {
+    for (const std::uint16_t record_length : {1, 2047, 2048, 65535}) {
+      SCOPED_TRACE(testing::Message() << record_length << " bytes, trailer " << trailer);
+      Table source;
+      source.fields = {{"A", 'C', 1}};
+      source.trailer_length = trailer;
+      std::string bytes = fixture::header_bytes(source, 2);
+      fixture::put_u16le(bytes, table::kRecordLengthAt, record_length);
+      std::string first(record_length, 'x');
+      first.back() = '1';
+      std::string second(record_length, 'y');
+      second.back() = '2';
+      OpenedFile file;
+      open_bytes(file, bytes + first + second);
+      ASSERT_EQ(file.opened.status, table::OpenStatus::ok);
+      table::RecordChunk chunk;
+      EXPECT_EQ(read_record(file.opened.table, chunk), first);
+      EXPECT_EQ(read_record(file.opened.table, chunk), second);
+      EXPECT_EQ(read_record(file.opened.table, chunk), "<end>");
+    }
   }
 }
 
 // Records that cross from one read block into the next, several blocks' worth, and a
-// partial record at the end.
+// partial record at the end; whatever record count the header gives, as the first
+// block is sized by it.
 TEST(TableFile, RecordsAcrossReadBlocks) {
   for (const std::uint16_t record_length : {1000, 4096, 65535}) {
-    SCOPED_TRACE(record_length);
     const std::size_t count = 3 * table::kReadBlockSize / record_length + 2;
-    Table source;
-    source.fields = {{"A", 'C', 1}};
-    std::string bytes = fixture::header_bytes(source, static_cast<std::uint32_t>(count));
-    fixture::put_u16le(bytes, table::kRecordLengthAt, record_length);
-    const auto record = [record_length](std::size_t index) {
-      std::string text(record_length, static_cast<char>('a' + index % 26));
-      const std::string number = std::to_string(index);
-      text.replace(0, number.size(), number);
-      return text;
-    };
-    for (std::size_t i = 0; i < count; ++i) bytes += record(i);
-    bytes += record(count).substr(0, record_length - 1);
-    OpenedFile file;
-    open_bytes(file, bytes);
-    ASSERT_EQ(file.opened.status, table::OpenStatus::ok);
-    table::RecordChunk chunk;
-    for (std::size_t i = 0; i < count; ++i)
-      ASSERT_EQ(read_record(file.opened.table, chunk), record(i)) << i;
-    EXPECT_EQ(read_record(file.opened.table, chunk), "<end>");
+    for (const std::size_t header_count : {count, std::size_t{0}, std::size_t{1}, count + 1000}) {
+      SCOPED_TRACE(testing::Message() << record_length << " bytes, header count " << header_count);
+      Table source;
+      source.fields = {{"A", 'C', 1}};
+      std::string bytes = fixture::header_bytes(source, static_cast<std::uint32_t>(header_count));
+      fixture::put_u16le(bytes, table::kRecordLengthAt, record_length);
+      const auto record = [record_length](std::size_t index) {
+        std::string text(record_length, static_cast<char>('a' + index % 26));
+        const std::string number = std::to_string(index);
+        text.replace(0, number.size(), number);
+        return text;
+      };
+      for (std::size_t i = 0; i < count; ++i) bytes += record(i);
+      bytes += record(count).substr(0, record_length - 1);
+      OpenedFile file;
+      open_bytes(file, bytes);
+      ASSERT_EQ(file.opened.status, table::OpenStatus::ok);
+      table::RecordChunk chunk;
+      for (std::size_t i = 0; i < count; ++i)
+        ASSERT_EQ(read_record(file.opened.table, chunk), record(i)) << i;
+      EXPECT_EQ(read_record(file.opened.table, chunk), "<end>");
+    }
   }
 }
 

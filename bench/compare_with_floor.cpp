@@ -1,0 +1,202 @@
+// Times the export against its I/O floor, side by side.
+// Usage: compare_with_floor PROGRAM FLOOR DATA_FOLDER N... [--against OTHER] [-- OPTION...]
+// For each N, DATA_FOLDER/N holds the tables of an invoice with N positions. A first run
+// of the export (also the warm-up: tables into the page cache) tells how many bytes the
+// invoice has; after one warm-up of the floor the commands run alternately (A B A B ...,
+// or A B C C B A A B C ... with --against) for the rounds, so that all see the same
+// machine state:
+//   A: PROGRAM [OPTION...] out.txt    B: FLOOR floor.txt BYTES
+//   C: OTHER [OPTION...] other.txt    (another build of the program, to compare with)
+// FLOOR (io_floor) reads the same three tables whole and puts a file of the invoice's
+// size in place of floor.txt, parsing nothing. Prints per N the median wall times, the
+// median and quartiles of the per-round ratios to the floor, nanoseconds per position,
+// peak resident memory and the page faults (the median), which unlike the times do not
+// depend on what else the machine is doing; a row for A, and one for C.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct Sample {
+  double seconds;
+  long peak_kib;
+  long page_faults;
+};
+
+std::vector<char*> argv_of(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Waits for child and returns its wall time since start, peak resident memory and page
+// faults; ends this program if the child failed.
+Sample wait_for(pid_t child, std::chrono::steady_clock::time_point start,
+                const std::vector<std::string>& arguments, const std::string& folder) {
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "compare_with_floor: %s failed in %s\n", arguments[0].c_str(),
+                 folder.c_str());
+    std::exit(1);
+  }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  return {elapsed.count(), usage.ru_maxrss, usage.ru_minflt + usage.ru_majflt};
+}
+
+// Runs arguments in folder with standard output and standard error to /dev/null.
+// posix_spawn, unlike fork, copies no page of this process, so the faults counted are
+// the command's own; but the peak memory it reports is this process's.
+Sample run(const std::string& folder, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv = argv_of(arguments);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = -1;
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return wait_for(child, start, arguments, folder);
+}
+
+// As run, through fork, whose child starts with only this process's few pages of its
+// own: its peak memory is the command's.
+Sample run_for_peak_memory(const std::string& folder, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv = argv_of(arguments);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || chdir(folder.c_str()) != 0) {
+      _exit(127);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return wait_for(child, start, arguments, folder);
+}
+
+// The value below which the given fraction of values lie, the nearest one taken.
+double quantile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  const auto index =
+      static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+  return values[index];
+}
+
+double median(const std::vector<double>& values) { return quantile(values, 0.5); }
+
+long file_size(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    std::fprintf(stderr, "compare_with_floor: no invoice at %s\n", path.c_str());
+    std::exit(1);
+  }
+  return static_cast<long>(status.st_size);
+}
+
+// One program's runs at one size, each beside the floor's run of the same round.
+struct Runs {
+  std::vector<std::string> command;
+  long peak_kib = 0;
+  std::vector<double> seconds = {}, ratios = {}, page_faults = {};
+
+  void add(const Sample& sample, const Sample& floor) {
+    seconds.push_back(sample.seconds);
+    ratios.push_back(sample.seconds / floor.seconds);
+    page_faults.push_back(static_cast<double>(sample.page_faults));
+  }
+};
+
+void print_row(const char* label, long positions, std::size_t rounds, const Runs& runs,
+               const Runs& floor) {
+  const double seconds = median(runs.seconds);
+  std::printf("%-8s %10ld %6zu %10.3f %10.3f %6.2f %5.2f-%-6.2f %9.1f %9ld %7.0f %7.0f\n", label,
+              positions, rounds, seconds * 1e3, median(floor.seconds) * 1e3, median(runs.ratios),
+              quantile(runs.ratios, 0.25), quantile(runs.ratios, 0.75),
+              seconds * 1e9 / static_cast<double>(positions), runs.peak_kib,
+              median(runs.page_faults), median(floor.page_faults));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr,
+                 "usage: compare_with_floor PROGRAM FLOOR DATA_FOLDER N... [--against OTHER] "
+                 "[-- OPTION...]\n");
+    return 2;
+  }
+  const std::string floor = argv[2];
+  const std::string data = argv[3];
+  std::vector<std::string> sizes, options;
+  std::string other;
+  for (int i = 4; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") {
+      options.assign(argv + i + 1, argv + argc);
+      break;
+    }
+    if (argument == "--against" && i + 1 < argc) {
+      other = argv[++i];
+    } else {
+      sizes.emplace_back(argument);
+    }
+  }
+  const auto command_of = [&options](const std::string& program, const char* output) {
+    std::vector<std::string> command = {program};
+    command.insert(command.end(), options.begin(), options.end());
+    command.emplace_back(output);
+    return command;
+  };
+
+  std::printf("%-8s %10s %6s %10s %10s %6s %12s %9s %9s %7s %7s\n", "", "positions", "rounds", "ms",
+              "floor ms", "ratio", "quartiles", "ns/pos", "peak KiB", "faults", "floor");
+  for (const std::string& size : sizes) {
+    const long positions = std::atol(size.c_str());
+    const std::string folder = data + "/" + size;
+    // Many rounds where a run takes a millisecond, six (an even number, for the order
+    // of two builds) where it takes a second.
+    const auto rounds = static_cast<std::size_t>(std::clamp(2000000L / positions, 6L, 400L));
+
+    // Warm-up: tables into the page cache; the peak memory.
+    Runs program{command_of(argv[1], "out.txt")};
+    program.peak_kib = run_for_peak_memory(folder, program.command).peak_kib;
+    Runs against{command_of(other, "other.txt")};
+    if (!other.empty()) against.peak_kib = run_for_peak_memory(folder, against.command).peak_kib;
+    Runs floor_runs{{floor, "floor.txt", std::to_string(file_size(folder + "/out.txt"))}};
+    floor_runs.peak_kib = run_for_peak_memory(folder, floor_runs.command).peak_kib;
+    for (std::size_t round = 0; round < rounds; ++round) {
+      // With another build, every other round starts with it: a run that follows a
+      // large invoice may find the system still busy with that invoice's pages.
+      const bool program_first = other.empty() || round % 2 == 0;
+      Runs& first = program_first ? program : against;
+      Runs& second = program_first ? against : program;
+      const Sample first_sample = run(folder, first.command);
+      const Sample floor_sample = run(folder, floor_runs.command);
+      first.add(first_sample, floor_sample);
+      floor_runs.add(floor_sample, floor_sample);
+      if (!other.empty()) second.add(run(folder, second.command), floor_sample);
+    }
+    print_row("program", positions, rounds, program, floor_runs);
+    if (!other.empty()) print_row("against", positions, rounds, against, floor_runs);
+    std::fflush(stdout);
+  }
+  return 0;
+}
