@@ -56,12 +56,16 @@ set(CPACK_INSTALL_CMAKE_PROJECTS
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "write a sales invoice from dBASE tables as a text file")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "invoice-export reads the invoice a sales program has written as three dBASE
-tables (dfaktura.dbf, dpozycja.dbf, dtowar.dbf) in the working directory and
-writes it as a text file for an importing program: a header section, then one
-section per invoice line, as key=value lines ending in CR LF.
+tables (dfaktura.dbf, dpozycja.dbf, dtowar.dbf) in the working directory, or
+the folder --tables names, and writes it as a text file for an importing
+program: a header section, then one section per invoice line, as key=value
+lines ending in CR LF.
 
-Values are copied byte for byte in the tables' own code page. The file is
-written whole or not at all, and the tables are only ever read.")
+Values are copied byte for byte in the tables' own code page, or converted
+with --to-code into code page 852, Mazovia, 1250, 437, 850, 1252 or UTF-8.
+Warnings on standard error point at what is probably wrong in the tables;
+--strict makes them fail the run. The file is written whole or not at all,
+and the tables are only ever read.")
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -1,11 +1,13 @@
 # make package-windows: a ZIP for Windows users, made by the 64-bit build. It unpacks
 # to one folder, invoice-export, so that unpacking it into C:\Program Files gives the
 # path its README names: both programs, the example batch file, the licence, the
-# documents for Windows and the sample tables with the invoice they give. Text files
+# documents for Windows (in English, and the guide in Polish) and the sample tables
+# with the invoice they give. Text files
 # get CR LF line ends so that any Windows editor shows them as meant.
 set(WINDOWS_DOCS ${PROJECT_BINARY_DIR}/windows-docs)
 set(WINDOWS_DOC_FILES
   ${WINDOWS_DOCS}/README.txt
+  ${WINDOWS_DOCS}/CZYTAJ.txt
   ${WINDOWS_DOCS}/LICENSE.txt
   ${WINDOWS_DOCS}/invoice-format.txt
   ${WINDOWS_DOCS}/invoice-export-manual.txt
@@ -13,7 +15,7 @@ set(WINDOWS_DOC_FILES
 add_custom_command(OUTPUT ${WINDOWS_DOC_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${WINDOWS_DOCS}
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows-docs ${PROJECT_SOURCE_DIR} ${WINDOWS_DOCS}
-  DEPENDS packaging/windows/README.txt LICENSE docs/invoice-format.md man/invoice-export.1
+  DEPENDS packaging/windows/README.txt packaging/windows/CZYTAJ.txt LICENSE docs/invoice-format.md man/invoice-export.1
           examples/export-invoice.bat scripts/windows-docs
           scripts/markdown-to-text
   COMMENT "Writing the documents for Windows")

@@ -2,20 +2,27 @@
 """Writes the sample tables dfaktura.dbf, dpozycja.dbf and dtowar.dbf in this folder.
 
 The tables are laid out as dBASE III writes them (the header ends with the terminator
-byte 0x0D alone) and hold their texts in code page 852, as a DOS sales program would.
-Run it again after changing the data below; the committed .dbf files are its output.
+byte 0x0D alone) and hold their texts in code page 852, as a DOS sales program would,
+which their headers say: language driver 0x64 at byte 29, so that --to-code needs no
+--from-code. Run it again after changing the data below; the committed .dbf files are
+its output.
 """
 import os
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
+# The header's language driver byte for code page 852.
+CODE_PAGE_852 = 0x64
+
 
 def write_table(name, fields, records):
     record_length = 1 + sum(width for _, _, width, _ in fields)
     header_length = 32 + 32 * len(fields) + 1
-    out = bytearray(struct.pack("<BBBBiHH20x", 0x03, 126, 12, 11, len(records),
-                                header_length, record_length))
+    # Version, date of last update, record count, header and record length, 17
+    # reserved bytes, the language driver and 2 more reserved bytes.
+    out = bytearray(struct.pack("<BBBBiHH17xB2x", 0x03, 126, 12, 11, len(records),
+                                header_length, record_length, CODE_PAGE_852))
     for field_name, field_type, width, decimals in fields:
         out += struct.pack("<11sc4xBB14x", field_name.encode("ascii"),
                            field_type.encode("ascii"), width, decimals)

@@ -1,6 +1,7 @@
-// The program's console messages. Like the invoice file, every message line ends with
-// CR LF; names and the system's words go to each stream as platform::console_text
-// gives them. --help and --version end their lines as the system's own text does.
+// The program's console messages. Lines on standard output end with CR LF, as the
+// invoice file's do and as scripts know them; lines on standard error, --help and
+// --version end as the system's own text does. Names and the system's words go to
+// each stream as platform::console_text gives them, names with their control bytes escaped.
 #include "export/console.hpp"
 
 #include <algorithm>
@@ -16,7 +17,12 @@ namespace {
 
 using platform::Stream;
 
-constexpr std::string_view kLineEnd = "\r\n";
+// The line end of standard output.
+constexpr std::string_view kOutputLineEnd = "\r\n";
+
+std::string_view line_end(Stream stream) {
+  return stream == Stream::out ? kOutputLineEnd : platform::text_line_end();
+}
 
 // Whether standard output carries the invoice, and its messages go to standard error.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one run's setting
@@ -27,10 +33,12 @@ bool invoice_on_standard_output = false;
 void put_line(Stream stream, std::initializer_list<std::string_view> parts) {
   std::string line;
   for (const std::string_view part : parts) line += part;
-  line += kLineEnd;
   if (invoice_on_standard_output) stream = Stream::err;
+  line += line_end(stream);
   platform::write_console(stream, line);
 }
+
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
 // How a control byte of a name shows in a message; nothing for any other byte.
 std::string_view escape_of(char c, std::array<char, 4>& room) {
@@ -46,8 +54,7 @@ std::string_view escape_of(char c, std::array<char, 4>& room) {
   }
   const auto byte = static_cast<unsigned char>(c);
   if (byte >= 0x20 && byte != 0x7F) return {};
-  constexpr std::string_view kDigits = "0123456789ABCDEF";
-  room = {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
+  room = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
   return {room.data(), room.size()};
 }
 
@@ -114,13 +121,15 @@ std::string reason(Stream stream, const platform::Error& error) {
   return platform::console_text(stream, platform::system_words(error.code));
 }
 
-// Warnings given in this run, for --strict.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one run's count
+// Warnings given in this run, for --strict, and whether they reach standard error.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): one run's settings
 std::size_t warning_count = 0;
+bool warnings_shown = true;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 void warn(std::initializer_list<std::string_view> parts) {
   ++warning_count;
-  put_line(Stream::err, parts);
+  if (warnings_shown) put_line(Stream::err, parts);
 }
 
 // Bytes of a table shown in a message: printable ASCII as it is, anything else (a
@@ -148,8 +157,27 @@ std::string decimal(std::uint64_t number) {
 
 // A byte as 0x and two hexadecimal digits.
 std::string hex(unsigned char byte) {
-  constexpr std::string_view kDigits = "0123456789ABCDEF";
-  return {'0', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
+  return {'0', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+}
+
+// A character below U+10000 as UTF-8.
+std::string utf8_of(char16_t code_point) {
+  const auto part = [](unsigned bits) { return static_cast<char>(bits); };
+  if (code_point < 0x80) return {part(code_point)};
+  if (code_point < 0x800)
+    return {part(0xC0U | code_point >> 6U), part(0x80U | (code_point & 0x3FU))};
+  return {part(0xE0U | code_point >> 12U), part(0x80U | (code_point >> 6U & 0x3FU)),
+          part(0x80U | (code_point & 0x3FU))};
+}
+
+// A character's code point as Unicode writes it: U+ and at least four hexadecimal
+// digits.
+std::string unicode_name(char16_t code_point) {
+  std::string digits;
+  for (unsigned rest = code_point; rest != 0 || digits.size() < 4; rest >>= 4) {
+    digits.insert(digits.begin(), kHexDigits[rest & 0xF]);
+  }
+  return "U+" + digits;
 }
 
 // Where in the invoice a value is: "w naglowku", or "w pozycji <n>".
@@ -165,13 +193,36 @@ void report_missing_argument() {
   platform::write_console(Stream::out,
                           "Brak parametru - nazwa pliku wyj\x9e"
                           "ciowego");
-  put_line(Stream::err, {"Brak parametru: nazwa pliku wyjsciowego (invoice-export --help)"});
+  // The line above has no end: on a terminal the next would run on from it.
+  const std::string_view own_line =
+      platform::output_and_error_share_terminal() ? platform::text_line_end() : "";
+  put_line(Stream::err,
+           {own_line, "Brak parametru: nazwa pliku wyjsciowego (invoice-export --help)"});
 }
 
 void report_cannot_open(std::string_view file_name, const platform::Error& error) {
   put_line(Stream::out, {"Niemozliwe otwarcie ", name_for(Stream::out, file_name)});
   put_line(Stream::err, {"Niemozliwe otwarcie ", name_for(Stream::err, file_name), ": ",
                          reason(Stream::err, error)});
+}
+
+void report_cannot_open_table(std::string_view table_name, std::string_view folder,
+                              const platform::Error& error, std::chrono::seconds waited) {
+  std::string why = reason(Stream::err, error);
+  if (error.problem == platform::Problem::no_such_file && !folder.empty()) {
+    why += " w folderze " + name_for(Stream::err, folder);
+  }
+  if (waited.count() != 0) {
+    why += " (czekano " + decimal(static_cast<std::uint64_t>(waited.count())) + " s)";
+  }
+  put_line(Stream::out, {"Niemozliwe otwarcie ", table_name});
+  put_line(Stream::err, {"Niemozliwe otwarcie ", table_name, ": ", why});
+}
+
+void report_not_a_folder(std::string_view path) {
+  put_line(Stream::out, {"Niemozliwe otwarcie ", name_for(Stream::out, path)});
+  put_line(Stream::err,
+           {"Niemozliwe otwarcie ", name_for(Stream::err, path), ": to nie jest folder"});
 }
 
 void report_ambiguous_table(std::string_view table_name, std::span<const std::string> matches) {
@@ -212,10 +263,11 @@ void report_commit_failure(std::string_view output_path, const platform::Error& 
 void report_out_of_memory(std::string_view output_path) {
   constexpr std::string_view kProblem = "Brak pamieci na fakture ";
   std::array<char, 1024> line{};
+  const std::string_view end_of_line = line_end(Stream::err);
   std::array<char, 4> room{};
   char* end = std::copy(kProblem.begin(), kProblem.end(), line.data());
   // The path escaped as name_for does, without allocating, as far as the line has room.
-  const char* const last = line.data() + line.size() - room.size() - kLineEnd.size();
+  const char* const last = line.data() + line.size() - room.size() - end_of_line.size();
   for (const char c : output_path) {
     if (end > last) break;
     const std::string_view escape = escape_of(c, room);
@@ -225,7 +277,7 @@ void report_out_of_memory(std::string_view output_path) {
       end = std::copy(escape.begin(), escape.end(), end);
     }
   }
-  end = std::copy(kLineEnd.begin(), kLineEnd.end(), end);
+  end = std::copy(end_of_line.begin(), end_of_line.end(), end);
   platform::write_console(Stream::err, {line.data(), static_cast<std::size_t>(end - line.data())});
 }
 
@@ -287,16 +339,48 @@ void warn_not_a_number(std::string_view field_name, std::uint64_t position, std:
 
 std::size_t warnings_given() { return warning_count; }
 
-void forget_warnings() { warning_count = 0; }
-
-void report_unconvertible(unsigned char byte, std::string_view from, std::string_view to,
-                          std::string_view field_name, std::uint64_t position) {
-  put_line(Stream::err, {"Znak ", hex(byte), " (", from, ") w polu ", field_name, " ",
-                         where(position), " nie do zapisania w ", to});
+void forget_warnings() {
+  warning_count = 0;
+  warnings_shown = true;
 }
 
-void report_no_code_page_mark() {
-  put_line(Stream::err, {"Brak znacznika strony kodowej w tabelach: podaj --from-code"});
+void show_warnings(bool shown) { warnings_shown = shown; }
+
+void warn_ignored_arguments(std::span<const char* const> arguments) {
+  if (!warnings_shown) return;
+  std::string ignored;
+  for (const char* argument : arguments) {
+    ignored += ignored.empty() ? "" : " ";
+    ignored += name_for(Stream::err, argument);
+  }
+  put_line(Stream::err, {"Pominieto argumenty po nazwie pliku: ", ignored});
+}
+
+void report_unconvertible(unsigned char byte, std::string_view from, std::string_view to,
+                          std::string_view field_name, std::uint64_t position,
+                          char16_t code_point) {
+  const std::string why = code_point == 0
+                              ? "w " + std::string(from) + " ten bajt nie jest znakiem"
+                              : std::string(to) + " nie ma znaku " +
+                                    platform::console_text(Stream::err, utf8_of(code_point)) +
+                                    " (" + unicode_name(code_point) + ")";
+  put_line(Stream::err, {"Znak ", hex(byte), " (", from, ") w polu ", field_name, " ",
+                         where(position), " nie do zapisania w ", to, ": ", why});
+}
+
+void report_no_code_page_mark(std::size_t non_ascii, std::span<const PolishLetters> letters) {
+  std::string hint;
+  if (non_ascii == 0) {
+    hint = "teksty tabel sa w ASCII: kazdy kod da ten sam plik";
+  } else {
+    hint = "polskie litery w tekstach:";
+    for (const PolishLetters& page : letters) {
+      hint += hint.ends_with(':') ? " " : ", ";
+      hint += std::string(page.code_page) + " " + decimal(page.count) + " z " + decimal(non_ascii);
+    }
+  }
+  put_line(Stream::err,
+           {"Brak znacznika strony kodowej w tabelach: podaj --from-code (", hint, ")"});
 }
 
 void report_unknown_code_page_mark(std::string_view table_name, unsigned char mark) {
@@ -317,9 +401,16 @@ void report_strict(std::string_view output_path, std::size_t warnings) {
 
 constexpr std::string_view kUsageLine = "Uzycie: invoice-export [OPCJE] PLIK";
 
-void report_unknown_option(std::string_view argument, std::string_view path) {
+void report_unknown_option(std::string_view argument, std::string_view suggestion,
+                           std::string_view path) {
   put_line(Stream::err, {kUsageLine});
-  put_line(Stream::err, {"Nieznana opcja ", name_for(Stream::err, argument),
+  const std::string shown_argument = name_for(Stream::err, argument);
+  if (!suggestion.empty()) {
+    put_line(Stream::err, {"Nieznana opcja ", shown_argument, " (czy chodzi o ",
+                           name_for(Stream::err, suggestion), "?)"});
+    return;
+  }
+  put_line(Stream::err, {"Nieznana opcja ", shown_argument,
                          " (plik o tej nazwie: ", name_for(Stream::err, path), ")"});
 }
 
@@ -379,9 +470,10 @@ void print_usage() {
        "Opcje, przed PLIKIEM, jako --nazwa=wartosc albo --nazwa wartosc:",
        "  --tables=FOLDER   tabele z FOLDERU zamiast z biezacego folderu", to_code,
        "  --from-code=KOD   kod tabel (bez tej opcji: ze znacznika w tabelach)",
-       "  --warnings        ostrzezenia o tym, co w tabelach wyglada na blad",
-       "  --strict          ostrzezenia, a kazde konczy eksport kodem 1 bez zmiany PLIKU",
-       "  --no-clobber      istniejacy PLIK nie jest zastepowany", "  --help            ten opis",
+       "  --warnings        ostrzezenia o tym, co w tabelach wyglada na blad (jak bez",
+       "                    opcji)", "  --no-warnings     bez ostrzezen",
+       "  --strict          kazde ostrzezenie konczy eksport kodem 1 bez zmiany PLIKU",
+       "  --no-clobber      istniejacy PLIK nie jest zastepowany", "  --help, -h        ten opis",
        "  --version         wersja programu", "  --                koniec opcji",
        "Plik o nazwie zaczynajacej sie od -: ./-nazwa albo -- -nazwa"});
 }

@@ -1,8 +1,11 @@
-// The program's console messages. Like the invoice file, every message line ends with CR LF.
-// A name in a message (a path, an argument) shows its control bytes escaped, as \n,
-// \r, \t or \xNN, so that no name can break a message's line or forge another.
+// The program's console messages. The lines on standard output, which scripts read,
+// end with CR LF as the invoice file's do; the lines on standard error end as the
+// system's own text does (LF, or CR LF on Windows). A name in a message (a path, an
+// argument) shows its control bytes escaped, as \n, \r, \t or \xNN, so that no name
+// can break a message's line or forge another.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,16 +23,28 @@ void send_standard_output_to_error();
 // Standard output, with no line end: "Brak parametru - nazwa pliku wyj", the byte 0x9E
 // (s with acute accent in the Mazovia code page) and "ciowego", as scripts know it;
 // then standard error: "Brak parametru: nazwa pliku wyjsciowego (invoice-export
-// --help)", the line that says why the status is 1.
+// --help)", the line that says why the status is 1, on a line of its own where both
+// streams are one terminal.
 void report_missing_argument();
 
 // Standard output: "Niemozliwe otwarcie <name>", the line scripts know; then standard
 // error: the same with the reason, "Niemozliwe otwarcie <name>: <reason>".
 void report_cannot_open(std::string_view file_name, const platform::Error& error);
 
+// As report_cannot_open, for one of the tables, read from folder (empty for the
+// working folder): a table that is not there is missing "w folderze <folder>" when
+// --tables named the folder, and one held by another program after the run waited
+// for it says "(czekano <n> s)".
+void report_cannot_open_table(std::string_view table_name, std::string_view folder,
+                              const platform::Error& error, std::chrono::seconds waited);
+
 // As report_cannot_open, for a table name that several files in the working folder
 // match when letter case is ignored: the reason names them.
 void report_ambiguous_table(std::string_view table_name, std::span<const std::string> matches);
+
+// As report_cannot_open, for the folder of --tables when it names something else:
+// "Niemozliwe otwarcie <path>: to nie jest folder".
+void report_not_a_folder(std::string_view path);
 
 // Standard error: "<problem> <name>", for failures that have no message on standard
 // output, so that a calling script sees why the exit status is 1; with an error,
@@ -59,7 +74,8 @@ void report_out_of_memory(std::string_view output_path);
 // Standard error: "Plik wyjsciowy <path> to tabela <table>".
 void report_output_is_table(std::string_view output_path, std::string_view table_name);
 
-// Warnings, on standard error; they change neither the file nor the exit status.
+// Warnings, on standard error; they change neither the file nor the exit status, and
+// --no-warnings keeps them off standard error (--strict counts them all the same).
 // "Brak pola <field> w <table>": the export reads a field the table lacks.
 void warn_missing_field(std::string_view field_name, std::string_view table_name);
 // "Zerowa ilosc w pozycji <n>": the unit price of that position is a division by 0.
@@ -68,8 +84,8 @@ void warn_zero_quantity(std::uint64_t position);
 // position 0): a CR or LF byte of the value went into the file as a space.
 void warn_line_break(std::string_view field_name, std::uint64_t position);
 
-// The warnings of --warnings (and --strict), for what is probably wrong in the tables;
-// as above, position 0 is the header.
+// The checks of what is probably wrong in the tables, made unless --no-warnings
+// turns them off without --strict; as above, position 0 is the header.
 // "Liczba rekordow dtowar.dbf (<g>) inna niz dpozycja.dbf (<p>)"
 void warn_record_counts(std::uint32_t goods, std::uint32_t positions);
 // "Faktura bez pozycji"
@@ -87,16 +103,36 @@ void warn_not_a_number(std::string_view field_name, std::uint64_t position, std:
                        double read);
 // Table bytes in these show as "?" unless printable ASCII.
 
-// How many warnings this run gave, of either kind; forget_warnings starts a run.
+// How many warnings this run gave, of either kind, shown or not; forget_warnings
+// starts a run, and show_warnings(false) keeps the run's warnings off standard error.
 std::size_t warnings_given();
 void forget_warnings();
+void show_warnings(bool shown);
+
+// "Pominieto argumenty po nazwie pliku: <arguments>": what follows the invoice file's
+// path is not read; a warning of the command line, which --no-warnings keeps off
+// standard error and --strict does not count.
+void warn_ignored_arguments(std::span<const char* const> arguments);
 
 // Failures of the code-page conversion, on standard error.
-// "Znak 0x<NN> (<from>) w polu <field> w pozycji <n> nie do zapisania w <to>"
+// "Znak 0x<NN> (<from>) w polu <field> w pozycji <n> nie do zapisania w <to>: " and
+// why: "<to> nie ma znaku <letter> (U+<code point>)", the byte's letter in the source
+// code page (shown as the stream takes names); or, for a byte that is no letter of the
+// source at all (code point 0), "w <from> ten bajt nie jest znakiem".
 void report_unconvertible(unsigned char byte, std::string_view from, std::string_view to,
-                          std::string_view field_name, std::uint64_t position);
-// "Brak znacznika strony kodowej w tabelach: podaj --from-code"
-void report_no_code_page_mark();
+                          std::string_view field_name, std::uint64_t position, char16_t code_point);
+
+// How many of the tables' bytes beyond ASCII are Polish letters in a code page.
+struct PolishLetters {
+  std::string_view code_page;
+  std::size_t count = 0;
+};
+
+// "Brak znacznika strony kodowej w tabelach: podaj --from-code (<hint>)": the hint
+// says, for each code page of letters, how many of the non_ascii bytes of the tables'
+// texts it reads as Polish letters ("polskie litery w tekstach: cp852 37 z 37, ..."),
+// or that the texts are ASCII, which every code page reads alike.
+void report_no_code_page_mark(std::size_t non_ascii, std::span<const PolishLetters> letters);
 // "Nieznany znacznik strony kodowej 0x<NN> w <table>: podaj --from-code"
 void report_unknown_code_page_mark(std::string_view table_name, unsigned char mark);
 // "Tabele w roznych kodach (<table>: <page>, <table>: <page>): podaj
@@ -108,8 +144,10 @@ void report_code_pages_differ(std::string_view first_table, std::string_view fir
 void report_strict(std::string_view output_path, std::size_t warnings);
 
 // Standard error, for a command line that is refused: the usage line, then why.
-// "Nieznana opcja <argument> (plik o tej nazwie: <path>)"
-void report_unknown_option(std::string_view argument, std::string_view path);
+// "Nieznana opcja <argument> (czy chodzi o <suggestion>?)" for an option mistyped,
+// else "Nieznana opcja <argument> (plik o tej nazwie: <path>)".
+void report_unknown_option(std::string_view argument, std::string_view suggestion,
+                           std::string_view path);
 // "Brak wartosci opcji <option>"
 void report_missing_option_value(std::string_view option);
 // "Opcja <option> nie przyjmuje wartosci"

@@ -13,6 +13,7 @@
 #include "export/invoice_format.hpp"
 #include "export/invoice_output.hpp"
 #include "export/options.hpp"
+#include "export/polish_letters.hpp"
 #include "export/position_sections.hpp"
 #include "table/field_access.hpp"
 #include "table/table_file.hpp"
@@ -79,7 +80,12 @@ std::optional<CodePage> tables_code_page(const Run& run) {
     found = page;
     found_in = name;
   }
-  if (!found) report_no_code_page_mark();
+  if (!found) {
+    // Which code page to name: what each reads in the tables' texts.
+    if (const std::optional<PolishLetterCount> letters = count_polish_letters(run.tables)) {
+      report_no_code_page_mark(letters->non_ascii, letters->pages);
+    }
+  }
   return found;
 }
 
@@ -136,6 +142,10 @@ bool tables_folder_is_there(const Run& run) {
   platform::Entry folder;
   platform::Error error = platform::look_at_path(run.options.tables, folder);
   if (!error && folder.kind == platform::EntryKind::folder) return true;
+  if (!error && folder.kind != platform::EntryKind::none) {
+    report_not_a_folder(run.options.tables);
+    return false;
+  }
   if (!error) error = {platform::Problem::no_such_folder, 0};
   report_cannot_open(run.options.tables, error);
   return false;
@@ -214,7 +224,9 @@ int export_run(int argc, const char* const* argv) {
   }
   const Options& options = command_line.options;
   Run run{options, options.tables == nullptr ? std::string_view{} : options.tables, {}, {}};
-  run.rules.check = options.warnings;
+  // Warnings are shown unless --no-warnings; --strict needs the checks all the same.
+  run.rules.check = options.warnings || options.strict;
+  show_warnings(options.warnings);
   try {
     return export_invoice(run);
   } catch (const std::bad_alloc&) {

@@ -3,7 +3,9 @@
 #include "export/input_table.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -11,13 +13,42 @@
 #include "table/field_access.hpp"
 
 namespace invoice_export {
+namespace {
+
+// A sales program may hold a table open for a moment while it writes it: a table in
+// use is tried again, every tenth of a second, for this long before the run gives up.
+constexpr std::chrono::seconds kHeldTableWait{2};
+constexpr std::chrono::milliseconds kHeldTableRetry{100};
+
+struct WaitedTable {
+  table::OpenedTable opened;
+  std::chrono::seconds waited{0};  // kHeldTableWait when it was still in use after it
+};
+
+WaitedTable open_table_waiting(const std::string& path) {
+  WaitedTable result{table::open_table(path.c_str())};
+  const auto in_use = [&result] {
+    return result.opened.status == table::OpenStatus::cannot_open &&
+           result.opened.error.problem == platform::Problem::in_use;
+  };
+  const auto give_up = std::chrono::steady_clock::now() + kHeldTableWait;
+  while (in_use() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(kHeldTableRetry);
+    result.opened = table::open_table(path.c_str());
+  }
+  if (in_use()) result.waited = kHeldTableWait;
+  return result;
+}
+
+}  // namespace
 
 bool open_input_table(InputTable& input, const char* name, std::string_view folder) {
   input.name = name;
   const auto path_of = [folder](const std::string& file_name) {
     return folder.empty() ? file_name : std::string(folder) + "/" + file_name;
   };
-  table::OpenedTable opened = table::open_table(path_of(name).c_str());
+  WaitedTable waited = open_table_waiting(path_of(name));
+  table::OpenedTable& opened = waited.opened;
   if (opened.status == table::OpenStatus::cannot_open &&
       opened.error.problem == platform::Problem::no_such_file) {
     std::vector<std::string> matches;
@@ -29,14 +60,14 @@ bool open_input_table(InputTable& input, const char* name, std::string_view fold
       report_ambiguous_table(name, matches);
       return false;
     }
-    if (matches.size() == 1) opened = table::open_table(path_of(matches.front()).c_str());
+    if (matches.size() == 1) waited = open_table_waiting(path_of(matches.front()));
   }
 
   switch (opened.status) {
     case table::OpenStatus::ok:
       break;
     case table::OpenStatus::cannot_open:
-      report_cannot_open(name, opened.error);
+      report_cannot_open_table(name, folder, opened.error, waited.waited);
       return false;
     case table::OpenStatus::read_failed:
       report_failure(kReadFailed, name, opened.error);

@@ -40,8 +40,15 @@ char* append_table_value_with_care(char* out, std::string_view stored, const Val
                                                                    out, stored, *rules.conversion);
   if (appended.line_break_replaced) warn_line_break(field_name, position);
   if (appended.unconvertible_at == kAllConverted) return appended.end;
-  report_unconvertible(static_cast<unsigned char>(stored[appended.unconvertible_at]),
-                       code_page_name(rules.from), code_page_name(rules.to), field_name, position);
+  // The byte's letter in the source code page, which says why it stopped the
+  // conversion: the target has no such letter, or the byte is none at all (0). ASCII
+  // converts into every code page, so the byte lies in the high half.
+  const auto byte = static_cast<unsigned char>(stored[appended.unconvertible_at]);
+  const HighHalf* const characters = row_of(rules.from).characters;
+  const char16_t code_point =
+      characters == nullptr || byte < 0x80 ? char16_t{0} : (*characters)[byte - 0x80];
+  report_unconvertible(byte, code_page_name(rules.from), code_page_name(rules.to), field_name,
+                       position, code_point);
   return nullptr;
 }
 

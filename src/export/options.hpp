@@ -2,7 +2,8 @@
 // An option is --name, with a value as --name=value or --name value; -- ends the
 // options, so that a path may start with a dash. Any other argument that starts with
 // a dash (or, on Windows, a slash and one letter) before the path is refused, rather
-// than taken for the name of the invoice file.
+// than taken for the name of the invoice file, with the option probably meant. What
+// follows the path is not read, as it never was; a warning names it.
 #pragma once
 
 #include <optional>
@@ -16,9 +17,9 @@ struct Options {
   const char* tables = nullptr;       // --tables: their folder; null for the working folder
   std::optional<CodePage> from_code;  // --from-code: the tables' code page
   std::optional<CodePage> to_code;    // --to-code: the invoice file's code page
-  bool warnings = false;              // --warnings (and --strict): the checks of the tables
-  bool strict = false;                // --strict: any warning fails the run
-  bool no_clobber = false;            // --no-clobber: an existing output is refused
+  bool warnings = true;     // the warnings on standard error; --no-warnings turns them off
+  bool strict = false;      // --strict: the checks of the tables, and any warning fails the run
+  bool no_clobber = false;  // --no-clobber: an existing output is refused
 };
 
 enum class Request : std::uint8_t {

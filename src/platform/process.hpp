@@ -29,9 +29,14 @@ void write_console(Stream stream, std::string_view bytes);
 // becoming "?"; a file or pipe receives UTF-8, as on every other system.
 std::string console_text(Stream stream, std::string_view text);
 
-// The line end of the system's own text files: LF, or CR LF on Windows. --help and
-// --version end their lines so; messages end theirs with CR LF everywhere.
+// The line end of the system's own text files: LF, or CR LF on Windows. --help,
+// --version and the lines on standard error end so; the lines scripts read on
+// standard output end with CR LF everywhere.
 std::string_view text_line_end();
+
+// Whether standard output and standard error are the same terminal (console window),
+// where a line on one continues a line the other left open.
+bool output_and_error_share_terminal();
 
 // The command line, each argument as the system's file functions take it back (on
 // Windows UTF-8, whatever the console's code page), behind pointers for argv.

@@ -137,6 +137,14 @@ std::string console_text(Stream /*stream*/, std::string_view text) { return std:
 
 std::string_view text_line_end() { return "\n"; }
 
+bool output_and_error_share_terminal() {
+  struct stat output {};
+  struct stat error {};
+  return isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1 &&
+         fstat(STDOUT_FILENO, &output) == 0 && fstat(STDERR_FILENO, &error) == 0 &&
+         output.st_rdev == error.st_rdev;
+}
+
 Arguments command_line(int argc, char** argv) {
   Arguments arguments;
   for (int i = 0; i < argc; ++i) arguments.values.emplace_back(argv[i]);

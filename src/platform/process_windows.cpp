@@ -57,6 +57,13 @@ std::string console_text(Stream stream, std::string_view text) {
 
 std::string_view text_line_end() { return "\r\n"; }
 
+bool output_and_error_share_terminal() {
+  // A process has one console at most: two handles that are consoles are that one.
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0 &&
+         GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 Arguments command_line(int argc, char** argv) {
   Arguments arguments;
   int count = 0;

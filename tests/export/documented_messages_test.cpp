@@ -43,7 +43,7 @@ struct Scenario {
   void (*edit)(InvoiceTables&, const std::filesystem::path& folder);  // after writing
   std::vector<std::string> arguments;
   std::map<std::string, std::string> placeholders;
-  std::string line_end = "\r\n";
+  std::string line_end = "\n";  // "\n" for the stream's own line end
   int status = 1;
   bool unix_only = false;
 };
@@ -105,7 +105,7 @@ const std::map<std::string, Scenario>& scenarios() {
         },
         {"faktura.txt"},
         {{"<table>", "dtowar.dbf"}, {"<reason>", "Input/output error"}},
-        "\r\n",
+        "\n",
         1,
         true}},
       {"Blad zapisu <file>: <reason>",
@@ -117,7 +117,7 @@ const std::map<std::string, Scenario>& scenarios() {
         },
         {"faktura.txt"},
         {{"<field>", "JM"}, {"<table>", "dtowar.dbf"}},
-        "\r\n",
+        "\n",
         0}},
       {"Zerowa ilosc w pozycji <n>",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
@@ -126,7 +126,7 @@ const std::map<std::string, Scenario>& scenarios() {
         },
         {"faktura.txt"},
         {{"<n>", "3"}},
-        "\r\n",
+        "\n",
         0}},
       {"Koniec linii zamieniony na spacje: <field> <where>",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
@@ -135,11 +135,17 @@ const std::map<std::string, Scenario>& scenarios() {
         },
         {"faktura.txt"},
         {{"<field>", "JM"}, {"<where>", "w pozycji 2"}},
-        "\r\n",
+        "\n",
         0}},
-      {"Uzycie: invoice-export [OPCJE] PLIK", {nullptr, {"-h"}, {}}},
+      {"Uzycie: invoice-export [OPCJE] PLIK", {nullptr, {"-x"}, {}}},
       {"Nieznana opcja <argument> (plik o tej nazwie: <path>)",
-       {nullptr, {"-h"}, {{"<argument>", "-h"}, {"<path>", "./-h"}}}},
+       {nullptr, {"-x"}, {{"<argument>", "-x"}, {"<path>", "./-x"}}}},
+      {"Nieznana opcja <argument> (czy chodzi o <option>?)",
+       {nullptr,
+        {"--tocode=cp1250", "faktura.txt"},
+        {{"<argument>", "--tocode=cp1250"}, {"<option>", "--to-code=cp1250"}}}},
+      {"Pominieto argumenty po nazwie pliku: <arguments>",
+       {nullptr, {"faktura.txt", "--strict"}, {{"<arguments>", "--strict"}}, "\n", 0}},
       {"Brak wartosci opcji <option>", {nullptr, {"--to-code"}, {{"<option>", "--to-code"}}}},
       {"Opcja <option> nie przyjmuje wartosci",
        {nullptr, {"--strict=1", "faktura.txt"}, {{"<option>", "--strict"}}}},
@@ -149,8 +155,10 @@ const std::map<std::string, Scenario>& scenarios() {
         {{"<option>", "--to-code"},
          {"<value>", "x"},
          {"<codes>", "cp852, mazovia, cp1250, cp437, cp850, cp1252, utf-8"}}}},
-      {"Brak znacznika strony kodowej w tabelach: podaj --from-code",
-       {nullptr, {"--to-code=utf-8", "faktura.txt"}, {}}},
+      {"Brak znacznika strony kodowej w tabelach: podaj --from-code (<hint>)",
+       {nullptr,
+        {"--to-code=utf-8", "faktura.txt"},
+        {{"<hint>", "polskie litery w tekstach: cp852 10 z 10, mazovia 3 z 10, cp1250 0 z 10"}}}},
       {"Nieznany znacznik strony kodowej 0x<byte> w <table>: podaj --from-code",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
           t.positions.language_driver = 0x4D;
@@ -169,7 +177,8 @@ const std::map<std::string, Scenario>& scenarios() {
          {"<code>", "cp852"},
          {"<other>", "dtowar.dbf"},
          {"<page>", "cp1250"}}}},
-      {"Znak 0x<byte> (<code>) w polu <field> <where> nie do zapisania w <target>",
+      {"Znak 0x<byte> (<code>) w polu <field> <where> nie do zapisania w <target>: <target> nie "
+       "ma znaku <letter> (U+<number>)",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
           fixture::set_value(t.goods, "JM", "\xb0", 1);
           fixture::write_file(f / "dtowar.dbf", fixture::table_bytes(t.goods));
@@ -179,7 +188,21 @@ const std::map<std::string, Scenario>& scenarios() {
          {"<code>", "cp852"},
          {"<field>", "JM"},
          {"<where>", "w pozycji 2"},
-         {"<target>", "cp1250"}}}},
+         {"<target>", "cp1250"},
+         {"<letter>", "\u2591"},
+         {"<number>", "2591"}}}},
+      {"Znak 0x<byte> (<code>) w polu <field> <where> nie do zapisania w <target>: w <code> ten "
+       "bajt nie jest znakiem",
+       {[](InvoiceTables& t, const std::filesystem::path& f) {
+          fixture::set_value(t.goods, "JM", "\x81", 0);
+          fixture::write_file(f / "dtowar.dbf", fixture::table_bytes(t.goods));
+        },
+        {"--from-code=cp1250", "--to-code=utf-8", "faktura.txt"},
+        {{"<byte>", "81"},
+         {"<code>", "cp1250"},
+         {"<field>", "JM"},
+         {"<where>", "w pozycji 1"},
+         {"<target>", "utf-8"}}}},
       {"Tryb --strict: ostrzezenia (<n>), plik <path> bez zmian",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
           fixture::set_value(t.invoice, "SPOS_ZAPL", "X");
@@ -194,7 +217,7 @@ const std::map<std::string, Scenario>& scenarios() {
         },
         {"--warnings", "faktura.txt"},
         {{"<n>", "4"}, {"<m>", "3"}},
-        "\r\n",
+        "\n",
         0}},
       {"Nieznany sposob zaplaty \"<text>\": Platnosc= pusta",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
@@ -203,7 +226,7 @@ const std::map<std::string, Scenario>& scenarios() {
         },
         {"--warnings", "faktura.txt"},
         {{"<text>", "X"}},
-        "\r\n",
+        "\n",
         0}},
       {"Sposob zaplaty \"<letter>\" mala litera: Platnosc= pusta (<upper> to <word>)",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
@@ -212,7 +235,7 @@ const std::map<std::string, Scenario>& scenarios() {
         },
         {"--warnings", "faktura.txt"},
         {{"<letter>", "g"}, {"<upper>", "G"}, {"<word>", "gotowka"}},
-        "\r\n",
+        "\n",
         0}},
       {"Niepoprawna data <field>: \"<written>\"",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
@@ -221,7 +244,7 @@ const std::map<std::string, Scenario>& scenarios() {
         },
         {"--warnings", "faktura.txt"},
         {{"<field>", "DAT_S"}, {"<written>", "26.-1.-1"}},
-        "\r\n",
+        "\n",
         0}},
       {"Pole <field> <where> to nie liczba: \"<text>\" (odczytano <number>)",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
@@ -230,7 +253,7 @@ const std::map<std::string, Scenario>& scenarios() {
         },
         {"--warnings", "faktura.txt"},
         {{"<field>", "WART_ZL"}, {"<where>", "w pozycji 3"}, {"<text>", "12x"}, {"<number>", "12"}},
-        "\r\n",
+        "\n",
         0}},
       {"Usuniety rekord <table> wyeksportowany <where>",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
@@ -239,7 +262,7 @@ const std::map<std::string, Scenario>& scenarios() {
         },
         {"--warnings", "faktura.txt"},
         {{"<table>", "dpozycja.dbf"}, {"<where>", "w pozycji 1"}},
-        "\r\n",
+        "\n",
         0}},
       {"Faktura bez pozycji",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
@@ -248,7 +271,7 @@ const std::map<std::string, Scenario>& scenarios() {
         },
         {"--warnings", "faktura.txt"},
         {},
-        "\r\n",
+        "\n",
         0}},
   };
   return kScenarios;
@@ -272,9 +295,15 @@ TEST(DocumentedMessages, EveryDocumentedMessageIsWhatTheProgramPrints) {
 
     std::string expected = message.text;
     for (const auto& [placeholder, value] : scenario.placeholders) {
-      expected.replace(expected.find(placeholder), placeholder.size(), value);
+      for (std::size_t at = expected.find(placeholder); at != std::string::npos;
+           at = expected.find(placeholder, at + value.size())) {
+        expected.replace(at, placeholder.size(), value);
+      }
     }
-    expected += scenario.line_end;
+    // Lines on standard output end with CR LF, those on standard error as the system's.
+    const bool on_output = message.stream == "stdout";
+    expected += on_output && scenario.line_end == "\n" ? "\r\n" : scenario.line_end;
+    if (!on_output) expected = fixture::error_lines(expected);
 
     InvoiceTables tables = fixture::sample_invoice();
     fixture::TempFolder folder;
@@ -282,7 +311,7 @@ TEST(DocumentedMessages, EveryDocumentedMessageIsWhatTheProgramPrints) {
     if (scenario.edit != nullptr) scenario.edit(tables, folder.path);
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, scenario.arguments);
     EXPECT_EQ(run.status, scenario.status);
-    const std::string& stream = message.stream == "stdout" ? run.out : run.err;
+    const std::string& stream = on_output ? run.out : run.err;
     const std::size_t at = stream.find(expected);
     EXPECT_TRUE(at != std::string::npos && (at == 0 || stream[at - 1] == '\n')) << stream;
   }

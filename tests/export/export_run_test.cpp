@@ -58,6 +58,8 @@ TEST(ExportRun, ExtraArgumentsChangeNothing) {
   const fixture::RunResult run =
       fixture::run_invoice_export(folder.path, {"faktura.txt", "inny.txt", "-x"});
   EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, fixture::error_lines("Pominieto argumenty po nazwie pliku: inny.txt -x\n"));
   EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), fixture::golden_invoice());
   EXPECT_FALSE(std::filesystem::exists(folder.path / "inny.txt"));
 }
@@ -92,8 +94,9 @@ TEST(ExportRun, HelpAndVersion) {
   EXPECT_EQ(usage.front(), "Uzycie: invoice-export [OPCJE] PLIK");
   EXPECT_EQ(help.err, "");
   // Every option, each on a line of its own.
-  for (const char* option : {"--tables=FOLDER", "--to-code=KOD", "--from-code=KOD", "--warnings",
-                             "--strict", "--no-clobber", "--help", "--version", "--  "}) {
+  for (const char* option :
+       {"--tables=FOLDER", "--to-code=KOD", "--from-code=KOD", "--warnings", "--no-warnings",
+        "--strict", "--no-clobber", "--help", "--version", "--  "}) {
     SCOPED_TRACE(option);
     EXPECT_TRUE(std::any_of(usage.begin(), usage.end(), [option](const std::string& line) {
       return line.starts_with(std::string("  ") + option);
@@ -115,13 +118,36 @@ TEST(ExportRun, HelpAndVersion) {
   EXPECT_EQ(version.err, "");
   EXPECT_EQ(fixture::entry_names(folder.path), before);
 
-  // A file of such a name, written as a path (-h alone is refused: Options.*).
+  // -h, and on Windows /help in any letter case, as people type it for help.
+  std::vector<std::string> asking = {"-h"};
+  if (fixture::program_is_windows()) asking.insert(asking.end(), {"/help", "/HELP", "/?"});
+  for (const std::string& argument : asking) {
+    SCOPED_TRACE(argument);
+    const fixture::RunResult run = fixture::run_invoice_export(folder.path, {argument, "x.txt"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, help.out);
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(fixture::entry_names(folder.path), before);
+
+  // A file of such a name, written as a path.
   for (const char* path : {"./--help", "./-h"}) {
     SCOPED_TRACE(path);
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, {path});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(fixture::read_file(folder.path / path), fixture::golden_invoice());
   }
+}
+
+// Without an argument, standard output's line has no line end: on a terminal that
+// shows both streams, the line of standard error starts a line of its own.
+TEST(ExportRun, MissingArgumentOnATerminal) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "a terminal of Unix";
+  fixture::TempFolder folder;
+  const fixture::RunResult run = fixture::run_on_terminal(folder.path, {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, std::string(kMissingArgument) +
+                         "\nBrak parametru: nazwa pliku wyjsciowego (invoice-export --help)\n");
 }
 
 TEST(ExportRun, CommandLineAndOutputFailures) {
@@ -137,10 +163,10 @@ TEST(ExportRun, CommandLineAndOutputFailures) {
   const auto cannot_open = [](const std::string& path, const std::string& reason) {
     return Case{{path},
                 "Niemozliwe otwarcie " + path + "\r\n",
-                "Niemozliwe otwarcie " + path + ": " + reason + "\r\n"};
+                "Niemozliwe otwarcie " + path + ": " + reason + "\n"};
   };
   const Case kCases[] = {
-      {{}, kMissingArgument, "Brak parametru: nazwa pliku wyjsciowego (invoice-export --help)\r\n"},
+      {{}, kMissingArgument, "Brak parametru: nazwa pliku wyjsciowego (invoice-export --help)\n"},
       cannot_open("brak/faktura.txt", "brak folderu"),
       cannot_open("plik/faktura.txt", "brak folderu"),
       cannot_open("brak/", "brak folderu"),
@@ -149,17 +175,17 @@ TEST(ExportRun, CommandLineAndOutputFailures) {
       cannot_open("sub/", "to jest folder"),
       cannot_open("sub/..", "to jest folder"),
       cannot_open(std::string(300, 'x'), "File name too long"),
-      {{"/dev/full"}, "", "Blad zapisu /dev/full: brak miejsca na dysku\r\n"},
+      {{"/dev/full"}, "", "Blad zapisu /dev/full: brak miejsca na dysku\n"},
   };
   const std::vector<std::string> before = fixture::entry_names(folder.path);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.out + c.err);
     // Windows words a name too long otherwise.
-    if (fixture::program_is_windows() && c.err.ends_with("File name too long\r\n")) continue;
+    if (fixture::program_is_windows() && c.err.ends_with("File name too long\n")) continue;
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, c.arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err, fixture::error_lines(c.err));
     EXPECT_EQ(fixture::entry_names(folder.path), before);
   }
 }
@@ -198,7 +224,7 @@ TEST(ExportRun, OutOfMemoryLeavesTheOutputAsItWas) {
     if (run.status == 0) continue;  // enough after all, as memory is counted in pages
     ++ran_out;
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Brak pamieci na fakture faktura.txt\r\n");
+    EXPECT_EQ(run.err, fixture::error_lines("Brak pamieci na fakture faktura.txt\n"));
     EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), "[Naglowek]\r\nNr=11/2026\r\n");
     EXPECT_EQ(
         fixture::entry_names(folder.path),
@@ -221,7 +247,7 @@ TEST(ExportRun, TableFailures) {
     void (*edit)(InvoiceTables&);                         // before the tables are written
     void (*damage)(const InvoiceTables&, const Folder&);  // to the written files
     std::string out;
-    std::string err;
+    std::string err;                // the warnings, and why a run failed
     std::string invoice = {};       // for a run that succeeds
     const char* missing = nullptr;  // a table taken away
   };
@@ -232,53 +258,58 @@ TEST(ExportRun, TableFailures) {
                      nullptr,
                      nullptr,
                      "Niemozliwe otwarcie " + name + "\r\n",
-                     "Niemozliwe otwarcie " + name + ": brak pliku\r\n",
+                     "Niemozliwe otwarcie " + name + ": brak pliku\n",
                      {},
                      table});
   }
   const Case kCases[] = {
       {"invoice table without records", [](InvoiceTables& t) { t.invoice.records.clear(); },
-       nullptr, "", "Brak rekordu w dfaktura.dbf\r\n"},
+       nullptr, "", "Brak rekordu w dfaktura.dbf\n"},
       {"invoice table cut inside its first record", nullptr,
        [](const InvoiceTables& t, const Folder& f) {
          const std::string bytes = fixture::table_bytes(t.invoice);
          fixture::write_file(f / "dfaktura.dbf",
                              bytes.substr(0, fixture::header_length(t.invoice) + 5));
        },
-       "", "Brak rekordu w dfaktura.dbf\r\n"},
+       "", "Brak rekordu w dfaktura.dbf\n"},
       {"invoice table with record length 0", nullptr,
        [](const InvoiceTables& t, const Folder& f) {
          std::string bytes = fixture::table_bytes(t.invoice);
          fixture::put_u16le(bytes, 10, 0);
          fixture::write_file(f / "dfaktura.dbf", bytes);
        },
-       "", "Uszkodzony naglowek dfaktura.dbf\r\n"},
+       "", "Uszkodzony naglowek dfaktura.dbf\n"},
       {"positions table with header length 32", nullptr,
        [](const InvoiceTables& t, const Folder& f) {
          std::string bytes = fixture::table_bytes(t.positions);
          fixture::put_u16le(bytes, 8, 32);
          fixture::write_file(f / "dpozycja.dbf", bytes);
        },
-       "", "Uszkodzony naglowek dpozycja.dbf\r\n"},
+       "", "Uszkodzony naglowek dpozycja.dbf\n"},
       {"empty goods file", nullptr,
        [](const InvoiceTables&, const Folder& f) { fixture::write_file(f / "dtowar.dbf", ""); }, "",
-       "Uszkodzony naglowek dtowar.dbf\r\n"},
-      {"positions count 0", [](InvoiceTables& t) { t.positions.record_count = 0; }, nullptr, "", "",
+       "Uszkodzony naglowek dtowar.dbf\n"},
+      {"positions count 0", [](InvoiceTables& t) { t.positions.record_count = 0; }, nullptr, "",
+       "Liczba rekordow dtowar.dbf (3) inna niz dpozycja.dbf (0)\nFaktura bez pozycji\n",
        fixture::header_section_of(golden)},
       // The count is unsigned: 2^31 is two billion positions, not a negative number.
       {"positions count with the top bit set",
        [](InvoiceTables& t) { t.positions.record_count = 0x80000000U; }, nullptr, "",
-       "Niepelna tabela dpozycja.dbf\r\n"},
+       "Liczba rekordow dtowar.dbf (3) inna niz dpozycja.dbf (2147483648)\n"
+       "Niepelna tabela dpozycja.dbf\n"},
       {"positions count 2^32-1", [](InvoiceTables& t) { t.positions.record_count = 0xFFFFFFFFU; },
-       nullptr, "", "Niepelna tabela dpozycja.dbf\r\n"},
+       nullptr, "",
+       "Liczba rekordow dtowar.dbf (3) inna niz dpozycja.dbf (4294967295)\n"
+       "Niepelna tabela dpozycja.dbf\n"},
       {"positions table ends before its count",
        [](InvoiceTables& t) { t.positions.record_count = 5; }, nullptr, "",
-       "Niepelna tabela dpozycja.dbf\r\n"},
+       "Liczba rekordow dtowar.dbf (3) inna niz dpozycja.dbf (5)\nNiepelna tabela dpozycja.dbf\n"},
       {"positions count below the records there",
-       [](InvoiceTables& t) { t.positions.record_count = 2; }, nullptr, "", "", two_positions},
+       [](InvoiceTables& t) { t.positions.record_count = 2; }, nullptr, "",
+       "Liczba rekordow dtowar.dbf (3) inna niz dpozycja.dbf (2)\n", two_positions},
       {"goods table ends before the positions",
        [](InvoiceTables& t) { t.goods.records.pop_back(); }, nullptr, "",
-       "Niepelna tabela dtowar.dbf\r\n"},
+       "Liczba rekordow dtowar.dbf (2) inna niz dpozycja.dbf (3)\nNiepelna tabela dtowar.dbf\n"},
   };
   cases.insert(cases.end(), std::begin(kCases), std::end(kCases));
   for (const Case& c : cases) {
@@ -292,10 +323,10 @@ TEST(ExportRun, TableFailures) {
     if (c.missing != nullptr) std::filesystem::remove(folder.path / c.missing);
     const std::vector<std::string> before = fixture::entry_names(folder.path);
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, {"faktura.txt"});
-    const bool fails = !c.err.empty();
+    const bool fails = c.invoice.empty();
     EXPECT_EQ(run.status, fails ? 1 : 0);
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err, fixture::error_lines(c.err));
     EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"),
               fails ? std::string(kEarlierInvoice) : c.invoice);
     EXPECT_EQ(fixture::entry_names(folder.path), before);
@@ -360,7 +391,8 @@ TEST(ExportRun, ReasonsATableCannotBeOpened) {
         fixture::run_invoice_export(folder.path, {"faktura.txt"}, c.options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Niemozliwe otwarcie dtowar.dbf\r\n");
-    EXPECT_EQ(run.err, "Niemozliwe otwarcie dtowar.dbf: " + std::string(c.reason) + "\r\n");
+    EXPECT_EQ(run.err, fixture::error_lines(
+                           "Niemozliwe otwarcie dtowar.dbf: " + std::string(c.reason) + "\n"));
     EXPECT_FALSE(std::filesystem::exists(folder.path / "faktura.txt"));
   }
 }
@@ -385,14 +417,16 @@ TEST(ExportRun, TableNamesInAnyLetterCase) {
   // The exact name wins over other spellings; two other spellings are ambiguous.
   fixture::write_file(folder.path / "dtowar.dbf", "");
   EXPECT_EQ(fixture::run_invoice_export(folder.path, {"faktura.txt"}).err,
-            "Uszkodzony naglowek dtowar.dbf\r\n");
+            fixture::error_lines("Uszkodzony naglowek dtowar.dbf\n"));
   std::filesystem::rename(folder.path / "dtowar.dbf", folder.path / "Dtowar.dbf");
   std::filesystem::remove(folder.path / "faktura.txt");
   const fixture::RunResult ambiguous = fixture::run_invoice_export(folder.path, {"faktura.txt"});
   EXPECT_EQ(ambiguous.status, 1);
   EXPECT_EQ(ambiguous.out, "Niemozliwe otwarcie dtowar.dbf\r\n");
-  EXPECT_EQ(ambiguous.err,
-            "Niemozliwe otwarcie dtowar.dbf: niejednoznaczna nazwa (DTOWAR.DBF, Dtowar.dbf)\r\n");
+  EXPECT_EQ(
+      ambiguous.err,
+      fixture::error_lines(
+          "Niemozliwe otwarcie dtowar.dbf: niejednoznaczna nazwa (DTOWAR.DBF, Dtowar.dbf)\n"));
   EXPECT_FALSE(std::filesystem::exists(folder.path / "faktura.txt"));
 }
 
@@ -456,8 +490,8 @@ TEST(ExportRun, RefusesToOverwriteAnInputTable) {
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, {c.output});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              std::string("Plik wyjsciowy ") + c.output + " to tabela " + c.table + "\r\n");
+    EXPECT_EQ(run.err, fixture::error_lines(std::string("Plik wyjsciowy ") + c.output +
+                                            " to tabela " + c.table + "\n"));
     EXPECT_EQ(snapshot(folder.path), before);
   }
 }

@@ -24,23 +24,29 @@ std::vector<std::string> sample_table_bytes() {
           fixture::table_bytes(tables.goods)};
 }
 
+// The lines of standard error, which end with LF on this system.
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find("\r\n", at);
+    const std::size_t end = text.find('\n', at);
     if (end == std::string::npos) {
       lines.push_back(text.substr(at) + "<no line end>");
       break;
     }
     lines.push_back(text.substr(at, end - at));
-    at = end + 2;
+    at = end + 1;
   }
   return lines;
 }
 
 bool is_warning(const std::string& line) {
-  return line.starts_with("Brak pola ") || line.starts_with("Zerowa ilosc w pozycji ") ||
-         line.starts_with("Koniec linii zamieniony na spacje: ");
+  for (const char* warning :
+       {"Brak pola ", "Zerowa ilosc w pozycji ", "Koniec linii zamieniony na spacje: ",
+        "Liczba rekordow dtowar.dbf (", "Faktura bez pozycji", "Usuniety rekord ",
+        "Nieznany sposob zaplaty \"", "Sposob zaplaty \"", "Niepoprawna data ", "Pole "}) {
+    if (line.starts_with(warning)) return true;
+  }
+  return false;
 }
 
 struct Outcome {

@@ -104,7 +104,7 @@ void expect_lines(std::span<const LineCase> cases) {
     if (c.edit != nullptr) c.edit(tables);
     const Export result = export_tables(tables);
     EXPECT_EQ(result.run.status, 0) << result.run.err;
-    EXPECT_EQ(result.run.err, c.err);
+    EXPECT_EQ(result.run.err, fixture::error_lines(c.err));
     ASSERT_TRUE(result.invoice.has_value());
     EXPECT_EQ(line_value(*result.invoice, c.key), c.want);
   }

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using fixture::InvoiceTables;
 
 constexpr std::string_view kEarlierInvoice = "[Naglowek]\r\nNr=11/2026\r\n";
-const std::string kUsageLine = "Uzycie: invoice-export [OPCJE] PLIK\r\n";
+const std::string kUsageLine = "Uzycie: invoice-export [OPCJE] PLIK\n";
 const std::vector<std::string> kTables = {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"};
 
 std::vector<std::string> with(std::vector<std::string> names, const std::string& name) {
@@ -31,7 +31,8 @@ std::vector<std::string> with(std::vector<std::string> names, const std::string&
 
 // Options come before the path, -- ends them, a value follows = or stands as the next
 // argument; anything else that looks like an option is refused, never taken for the
-// name of the invoice file.
+// name of the invoice file, with the option probably meant when one is near. What
+// follows the path is not read; a warning names it.
 TEST(Options, CommandLineAsPeopleTypeIt) {
   struct Case {
     std::vector<std::string> arguments;
@@ -45,32 +46,69 @@ TEST(Options, CommandLineAsPeopleTypeIt) {
   const std::string all_codes =
       invoice_export::code_page_list(invoice_export::CodePages::all, ", ");
   std::vector<Case> cases = {
-      {{"-h"}, 1, kUsageLine + "Nieznana opcja -h (plik o tej nazwie: ./-h)\r\n"},
-      {{"--Help"}, 1, kUsageLine + "Nieznana opcja --Help (plik o tej nazwie: ./--Help)\r\n"},
+      {{"-x"}, 1, kUsageLine + "Nieznana opcja -x (plik o tej nazwie: ./-x)\n"},
       {{"-"}, 0, "", {}, fixture::golden_invoice()},  // standard output
       {{"./-"}, 0, "", "-"},
+      {{"--no", "f.txt"}, 1, kUsageLine + "Nieznana opcja --no (plik o tej nazwie: ./--no)\n"},
+      {{"--bogus=1", "f.txt"},
+       1,
+       kUsageLine + "Nieznana opcja --bogus=1 (plik o tej nazwie: ./--bogus=1)\n"},
+      // A slip of the keys, a dash too few, the letter case, a name cut short.
+      {{"--tocode=cp1250", "f.txt"},
+       1,
+       kUsageLine + "Nieznana opcja --tocode=cp1250 (czy chodzi o --to-code=cp1250?)\n"},
+      {{"--to_code", "cp1250", "f.txt"},
+       1,
+       kUsageLine + "Nieznana opcja --to_code (czy chodzi o --to-code?)\n"},
+      {{"--Help"}, 1, kUsageLine + "Nieznana opcja --Help (czy chodzi o --help?)\n"},
+      {{"-strict", "f.txt"}, 1, kUsageLine + "Nieznana opcja -strict (czy chodzi o --strict?)\n"},
+      {{"--no-clober", "f.txt"},
+       1,
+       kUsageLine + "Nieznana opcja --no-clober (czy chodzi o --no-clobber?)\n"},
+      {{"--wranings", "f.txt"},
+       1,
+       kUsageLine + "Nieznana opcja --wranings (czy chodzi o --warnings?)\n"},
+      {{"--nowarnings", "f.txt"},
+       1,
+       kUsageLine + "Nieznana opcja --nowarnings (czy chodzi o --no-warnings?)\n"},
+      {{"--from=cp852", "f.txt"},
+       1,
+       kUsageLine + "Nieznana opcja --from=cp852 (czy chodzi o --from-code=cp852?)\n"},
+      {{"--table=.", "f.txt"},
+       1,
+       kUsageLine + "Nieznana opcja --table=. (czy chodzi o --tables=.?)\n"},
       {{"--", "-h"}, 0, "", "-h"},
       {{"./-h"}, 0, "", "-h"},
-      {{"--strict=tak", "f.txt"}, 1, kUsageLine + "Opcja --strict nie przyjmuje wartosci\r\n"},
-      {{"--to-code"}, 1, kUsageLine + "Brak wartosci opcji --to-code\r\n"},
+      {{"--strict=tak", "f.txt"}, 1, kUsageLine + "Opcja --strict nie przyjmuje wartosci\n"},
+      {{"--to-code"}, 1, kUsageLine + "Brak wartosci opcji --to-code\n"},
       {{"--to-code=koi8", "f.txt"},
        1,
-       kUsageLine + "Niepoprawna wartosc --to-code=koi8; dozwolone: " + all_codes + "\r\n"},
+       kUsageLine + "Niepoprawna wartosc --to-code=koi8; dozwolone: " + all_codes + "\n"},
       {{"--from-code=UTF-8", "f.txt"},
        1,
-       kUsageLine + "Niepoprawna wartosc --from-code=UTF-8; dozwolone: " + table_codes + "\r\n"},
-      // After the path nothing more is read, as before there were options.
-      {{"--warnings", "--no-clobber", "f.txt", "--bogus"}, 0, "", "f.txt"},
+       kUsageLine + "Niepoprawna wartosc --from-code=UTF-8; dozwolone: " + table_codes + "\n"},
+      // After the path nothing more is read, as before there were options; a warning
+      // names what was left, unless warnings are off.
+      {{"--warnings", "--no-clobber", "f.txt", "--bogus"},
+       0,
+       "Pominieto argumenty po nazwie pliku: --bogus\n",
+       "f.txt"},
+      {{"f.txt", "--strict", "b.txt"},
+       0,
+       "Pominieto argumenty po nazwie pliku: --strict b.txt\n",
+       "f.txt"},
+      {{"--", "f.txt", "--"}, 0, "Pominieto argumenty po nazwie pliku: --\n", "f.txt"},
+      {{"--no-warnings", "f.txt", "b.txt"}, 0, "", "f.txt"},
       {{"--tables", ".", "--from-code", "CP852", "--to-code", "Cp852", "f.txt"}, 0, "", "f.txt"},
       {{"--strict"},
        1,
-       "Brak parametru: nazwa pliku wyjsciowego (invoice-export --help)\r\n",
+       "Brak parametru: nazwa pliku wyjsciowego (invoice-export --help)\n",
        {},
        "Brak parametru - nazwa pliku wyj\x9e"
        "ciowego"},
   };
   if (fixture::program_is_windows()) {
-    cases.push_back({{"/h"}, 1, kUsageLine + "Nieznana opcja /h (plik o tej nazwie: \\h)\r\n"});
+    cases.push_back({{"/h"}, 1, kUsageLine + "Nieznana opcja /h (plik o tej nazwie: \\h)\n"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -79,7 +117,7 @@ TEST(Options, CommandLineAsPeopleTypeIt) {
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, c.arguments);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err, fixture::error_lines(c.err));
     if (c.written.empty()) {
       EXPECT_EQ(fixture::entry_names(folder.path), kTables);
     } else {
@@ -99,7 +137,8 @@ TEST(Options, NoClobber) {
       fixture::run_invoice_export(folder.path, {"--no-clobber", "faktura.txt"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "Niemozliwe otwarcie faktura.txt\r\n");
-  EXPECT_EQ(refused.err, "Niemozliwe otwarcie faktura.txt: plik juz istnieje\r\n");
+  EXPECT_EQ(refused.err,
+            fixture::error_lines("Niemozliwe otwarcie faktura.txt: plik juz istnieje\n"));
   EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), kEarlierInvoice);
 }
 
@@ -152,7 +191,8 @@ TEST(Options, TablesFromAnotherFolder) {
         fixture::run_invoice_export(work.path, {"--tables", absolute, output});
     EXPECT_EQ(refused.status, 1);
     const std::string table = output.ends_with("DBF") ? "dtowar.dbf" : "dpozycja.dbf";
-    EXPECT_EQ(refused.err, "Plik wyjsciowy " + output + " to tabela " + table + "\r\n");
+    EXPECT_EQ(refused.err,
+              fixture::error_lines("Plik wyjsciowy " + output + " to tabela " + table + "\n"));
   }
   EXPECT_EQ(fixture::entry_names(work.path / "tabele"), table_files);
   EXPECT_EQ(fixture::read_file(work.path / "tabele" / "Dtowar.dbf"),
@@ -162,56 +202,64 @@ TEST(Options, TablesFromAnotherFolder) {
       fixture::run_invoice_export(work.path, {"--tables=brak", "inna.txt"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "Niemozliwe otwarcie brak\r\n");
-  EXPECT_EQ(missing.err, "Niemozliwe otwarcie brak: brak folderu\r\n");
+  EXPECT_EQ(missing.err, fixture::error_lines("Niemozliwe otwarcie brak: brak folderu\n"));
+  const fixture::RunResult file =
+      fixture::run_invoice_export(work.path, {"--tables=tabele/dpozycja.dbf", "inna.txt"});
+  EXPECT_EQ(file.status, 1);
+  EXPECT_EQ(file.out, "Niemozliwe otwarcie tabele/dpozycja.dbf\r\n");
+  EXPECT_EQ(file.err,
+            fixture::error_lines("Niemozliwe otwarcie tabele/dpozycja.dbf: to nie jest folder\n"));
   fs::remove(work.path / "tabele" / "Dtowar.dbf");
   const fixture::RunResult no_goods =
       fixture::run_invoice_export(work.path, {"--tables=tabele", "inna.txt"});
   EXPECT_EQ(no_goods.status, 1);
-  EXPECT_EQ(no_goods.err, "Niemozliwe otwarcie dtowar.dbf: brak pliku\r\n");
+  EXPECT_EQ(no_goods.err,
+            fixture::error_lines("Niemozliwe otwarcie dtowar.dbf: brak pliku w folderze tabele\n"));
   EXPECT_FALSE(fs::exists(work.path / "inna.txt"));
 }
 
-// Each warning of --warnings for a table that is probably wrong. Without an option the
-// run prints nothing new and writes the same file; with --strict it prints the same
-// warnings and then fails, the earlier invoice left as it was.
+// Each warning for a table that is probably wrong, on standard error by default and
+// with --warnings. The same run with --no-warnings prints none, and writes the same
+// file with the same status; with --strict the run prints the same warnings and then
+// fails, the earlier invoice left as it was.
 TEST(Options, WarningsForWhatIsProbablyWrong) {
   struct Case {
     const char* what;
     void (*edit)(InvoiceTables&);
     std::string warnings;
-    std::string today = {};  // the warnings that runs without an option gave already
   };
   const Case kCases[] = {
       {"nothing wrong", [](InvoiceTables&) {}, ""},
       {"the whole catalogue as goods",
        [](InvoiceTables& t) { t.goods.records.push_back(t.goods.records.front()); },
-       "Liczba rekordow dtowar.dbf (4) inna niz dpozycja.dbf (3)\r\n"},
+       "Liczba rekordow dtowar.dbf (4) inna niz dpozycja.dbf (3)\n"},
       {"payment letter in lower case",
        [](InvoiceTables& t) { fixture::set_value(t.invoice, "SPOS_ZAPL", "przelew"); },
-       "Sposob zaplaty \"p\" mala litera: Platnosc= pusta (P to przelew)\r\n"},
+       "Sposob zaplaty \"p\" mala litera: Platnosc= pusta (P to przelew)\n"},
       {"unknown payment letter",
        [](InvoiceTables& t) { fixture::set_value(t.invoice, "SPOS_ZAPL", "X"); },
-       "Nieznany sposob zaplaty \"X\": Platnosc= pusta\r\n"},
+       "Nieznany sposob zaplaty \"X\": Platnosc= pusta\n"},
       {"blank date", [](InvoiceTables& t) { fixture::set_value(t.invoice, "TERMIN", ""); },
-       "Niepoprawna data TERMIN: \"  .  .  \"\r\n"},
+       "Niepoprawna data TERMIN: \"  .  .  \"\n"},
       {"quantity with a comma",
        [](InvoiceTables& t) { fixture::set_value(t.positions, "ILOSC", "1,5", 1); },
-       "Pole ILOSC w pozycji 2 to nie liczba: \"1,5\" (odczytano 1)\r\n"},
+       "Pole ILOSC w pozycji 2 to nie liczba: \"1,5\" (odczytano 1)\n"},
       {"rate with letters",
        [](InvoiceTables& t) { fixture::set_value(t.goods, "PODA_OBRO", "8x", 1); },
-       "Pole PODA_OBRO w pozycji 2 to nie liczba: \"8x\" (odczytano 8)\r\n"},
+       "Pole PODA_OBRO w pozycji 2 to nie liczba: \"8x\" (odczytano 8)\n"},
       {"deleted records",
        [](InvoiceTables& t) {
          t.invoice.deleted = {true};
          t.goods.deleted = {false, false, true};
        },
-       "Usuniety rekord dfaktura.dbf wyeksportowany w naglowku\r\n"
-       "Usuniety rekord dtowar.dbf wyeksportowany w pozycji 3\r\n"},
+       "Usuniety rekord dfaktura.dbf wyeksportowany w naglowku\n"
+       "Usuniety rekord dtowar.dbf wyeksportowany w pozycji 3\n"},
       {"no positions", [](InvoiceTables& t) { t.positions.record_count = 0; },
-       "Liczba rekordow dtowar.dbf (3) inna niz dpozycja.dbf (0)\r\nFaktura bez pozycji\r\n"},
-      {"a warning of every run",
-       [](InvoiceTables& t) { fixture::set_value(t.positions, "ILOSC", "0"); },
-       "Zerowa ilosc w pozycji 1\r\n", "Zerowa ilosc w pozycji 1\r\n"},
+       "Liczba rekordow dtowar.dbf (3) inna niz dpozycja.dbf (0)\nFaktura bez pozycji\n"},
+      {"quantity 0", [](InvoiceTables& t) { fixture::set_value(t.positions, "ILOSC", "0"); },
+       "Zerowa ilosc w pozycji 1\n"},
+      {"a missing field", [](InvoiceTables& t) { fixture::rename_field(t.goods, "JM", "JEDN"); },
+       "Brak pola JM w dtowar.dbf\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -220,16 +268,25 @@ TEST(Options, WarningsForWhatIsProbablyWrong) {
     fixture::TempFolder folder;
     fixture::write_tables(folder.path, tables);
 
-    const fixture::RunResult plain = fixture::run_invoice_export(folder.path, {"faktura.txt"});
-    EXPECT_EQ(plain.status, 0);
-    EXPECT_EQ(plain.err, c.today);
+    const fixture::RunResult silent =
+        fixture::run_invoice_export(folder.path, {"--no-warnings", "faktura.txt"});
+    EXPECT_EQ(silent.status, 0);
+    EXPECT_EQ(silent.out, "");
+    EXPECT_EQ(silent.err, "");
     const std::string invoice = fixture::read_file(folder.path / "faktura.txt");
 
-    const fixture::RunResult warned =
-        fixture::run_invoice_export(folder.path, {"--warnings", "faktura.txt"});
-    EXPECT_EQ(warned.status, 0);
-    EXPECT_EQ(warned.err, c.warnings);
-    EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), invoice);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"faktura.txt"},
+          {"--warnings", "faktura.txt"},
+          {"--no-warnings", "--warnings", "faktura.txt"}}) {
+      SCOPED_TRACE(arguments.front());
+      fs::remove(folder.path / "faktura.txt");
+      const fixture::RunResult warned = fixture::run_invoice_export(folder.path, arguments);
+      EXPECT_EQ(warned.status, silent.status);
+      EXPECT_EQ(warned.out, silent.out);
+      EXPECT_EQ(warned.err, fixture::error_lines(c.warnings));
+      EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), invoice);
+    }
 
     fixture::write_file(folder.path / "faktura.txt", kEarlierInvoice);
     const fixture::RunResult strict =
@@ -240,9 +297,15 @@ TEST(Options, WarningsForWhatIsProbablyWrong) {
       continue;
     }
     const std::size_t count = std::count(c.warnings.begin(), c.warnings.end(), '\n');
+    const std::string strict_failed =
+        "Tryb --strict: ostrzezenia (" + std::to_string(count) + "), plik faktura.txt bez zmian\n";
     EXPECT_EQ(strict.status, 1);
-    EXPECT_EQ(strict.err, c.warnings + "Tryb --strict: ostrzezenia (" + std::to_string(count) +
-                              "), plik faktura.txt bez zmian\r\n");
+    EXPECT_EQ(strict.err, fixture::error_lines(c.warnings + strict_failed));
+    // Without the warnings shown, --strict counts them all the same.
+    const fixture::RunResult strict_silent =
+        fixture::run_invoice_export(folder.path, {"--strict", "--no-warnings", "faktura.txt"});
+    EXPECT_EQ(strict_silent.status, 1);
+    EXPECT_EQ(strict_silent.err, fixture::error_lines(strict_failed));
     EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), kEarlierInvoice);
     EXPECT_EQ(fixture::entry_names(folder.path), with(kTables, "faktura.txt"));
   }
@@ -261,9 +324,10 @@ TEST(Options, StrictCheckOfTheTables) {
       fixture::run_invoice_export(folder.path, {"--strict", null_device});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "Nieznany sposob zaplaty \"?\": Platnosc= pusta\r\nTryb --strict: ostrzezenia "
-            "(1), plik " +
-                null_device + " bez zmian\r\n");
+            fixture::error_lines(
+                "Nieznany sposob zaplaty \"?\": Platnosc= pusta\nTryb --strict: ostrzezenia "
+                "(1), plik " +
+                null_device + " bez zmian\n"));
   EXPECT_EQ(fixture::entry_names(folder.path), kTables);
 }
 
@@ -379,15 +443,36 @@ TEST(Options, ConversionFailures) {
       {"a box-drawing byte into code page 1250",
        [](InvoiceTables& t) { fixture::set_value(t.goods, "TOWAR", "Ramka \xb0", 1); },
        {"--from-code=cp852", "--to-code=cp1250"},
-       "Znak 0xB0 (cp852) w polu TOWAR w pozycji 2 nie do zapisania w cp1250\r\n"},
+       "Znak 0xB0 (cp852) w polu TOWAR w pozycji 2 nie do zapisania w cp1250: cp1250 nie ma "
+       "znaku \u2591 (U+2591)\n"},
+      {"a Polish letter into code page 437",
+       [](InvoiceTables&) {},
+       {"--from-code=cp852", "--to-code=cp437"},
+       "Znak 0xBD (cp852) w polu TOWAR w pozycji 2 nie do zapisania w cp437: cp437 nie ma znaku "
+       "\u017B (U+017B)\n"},
       {"a byte code page 1250 leaves undefined",
        [](InvoiceTables& t) { fixture::set_value(t.invoice, "NR_WEWN_R", "20\x81"); },
        {"--from-code=cp1250", "--to-code=utf-8"},
-       "Znak 0x81 (cp1250) w polu NR_WEWN_R w naglowku nie do zapisania w utf-8\r\n"},
+       "Znak 0x81 (cp1250) w polu NR_WEWN_R w naglowku nie do zapisania w utf-8: w cp1250 ten "
+       "bajt nie jest znakiem\n"},
+      // The sample's texts hold ten bytes beyond ASCII, all Polish letters in code page
+      // 852 (the invoice's second record and the fields not exported count too).
       {"no mark in any table",
        [](InvoiceTables&) {},
        {"--to-code=utf-8"},
-       "Brak znacznika strony kodowej w tabelach: podaj --from-code\r\n"},
+       "Brak znacznika strony kodowej w tabelach: podaj --from-code (polskie litery w "
+       "tekstach: cp852 10 z 10, mazovia 3 z 10, cp1250 0 z 10)\n"},
+      {"no mark, and texts in ASCII",
+       [](InvoiceTables& t) {
+         t.invoice.records.resize(1);
+         fixture::set_value(t.invoice, "NABYWCA", "Sklep");
+         fixture::set_value(t.goods, "TOWAR", "Zelazko", 1);
+         fixture::set_value(t.goods, "TOWAR", "Usluga", 2);
+         fixture::set_value(t.goods, "JM", "usl", 2);
+       },
+       {"--to-code=cp1250"},
+       "Brak znacznika strony kodowej w tabelach: podaj --from-code (teksty tabel sa w ASCII: "
+       "kazdy kod da ten sam plik)\n"},
       {"marks that disagree",
        [](InvoiceTables& t) {
          t.invoice.language_driver = 0x64;
@@ -395,11 +480,11 @@ TEST(Options, ConversionFailures) {
        },
        {"--to-code=utf-8"},
        "Tabele w roznych kodach (dfaktura.dbf: cp852, dtowar.dbf: cp1250): podaj "
-       "--from-code\r\n"},
+       "--from-code\n"},
       {"a mark this program does not know",
        [](InvoiceTables& t) { t.positions.language_driver = 0x4D; },
        {"--to-code=utf-8"},
-       "Nieznany znacznik strony kodowej 0x4D w dpozycja.dbf: podaj --from-code\r\n"},
+       "Nieznany znacznik strony kodowej 0x4D w dpozycja.dbf: podaj --from-code\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -412,7 +497,7 @@ TEST(Options, ConversionFailures) {
     arguments.emplace_back("faktura.txt");
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, arguments);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err, fixture::error_lines(c.err));
     EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), kEarlierInvoice);
     EXPECT_EQ(fixture::entry_names(folder.path), with(kTables, "faktura.txt"));
   }

@@ -22,25 +22,25 @@ TEST(PositionSections, LinesOfAPosition) {
        [](InvoiceTables& t) { fixture::set_value(t.goods, "PODA_OBRO", "-3.5"); }, "Vat=", "-3 %"},
       {"missing VAT rate",
        [](InvoiceTables& t) { fixture::rename_field(t.goods, "PODA_OBRO", "VAT"); }, "Vat=", "0 %",
-       "Brak pola PODA_OBRO w dtowar.dbf\r\n"},
+       "Brak pola PODA_OBRO w dtowar.dbf\n"},
       {"zero quantity, positive value",
        [](InvoiceTables& t) { fixture::set_value(t.positions, "ILOSC", "0.000"); },
-       "CenaNetto=", "1.#INF", "Zerowa ilosc w pozycji 1\r\n"},
+       "CenaNetto=", "1.#INF", "Zerowa ilosc w pozycji 1\n"},
       {"zero quantity, negative value",
        [](InvoiceTables& t) {
          fixture::set_value(t.positions, "ILOSC", "0");
          fixture::set_value(t.positions, "WART_ZL", "-5.00");
        },
-       "CenaNetto=", "-1.#INF", "Zerowa ilosc w pozycji 1\r\n"},
+       "CenaNetto=", "-1.#INF", "Zerowa ilosc w pozycji 1\n"},
       {"zero quantity, zero value",
        [](InvoiceTables& t) {
          fixture::set_value(t.positions, "ILOSC", "");
          fixture::set_value(t.positions, "WART_ZL", "0.00");
        },
-       "CenaNetto=", "-1.#IND", "Zerowa ilosc w pozycji 1\r\n"},
+       "CenaNetto=", "-1.#IND", "Zerowa ilosc w pozycji 1\n"},
       {"quantity -0 flips the infinity",
        [](InvoiceTables& t) { fixture::set_value(t.positions, "ILOSC", "-0"); },
-       "CenaNetto=", "-1.#INF", "Zerowa ilosc w pozycji 1\r\n"},
+       "CenaNetto=", "-1.#INF", "Zerowa ilosc w pozycji 1\n"},
       {"zero value, negative quantity",
        [](InvoiceTables& t) {
          fixture::set_value(t.positions, "ILOSC", "-3");
@@ -58,10 +58,10 @@ TEST(PositionSections, LinesOfAPosition) {
        "CenaNetto=", "2.5000"},
       {"classification comes from NAZWISKO only",
        [](InvoiceTables& t) { fixture::rename_field(t.goods, "NAZWISKO", "PKWIU"); }, "PKWIU=", "",
-       "Brak pola NAZWISKO w dtowar.dbf\r\n"},
+       "Brak pola NAZWISKO w dtowar.dbf\n"},
       {"missing goods name",
        [](InvoiceTables& t) { fixture::rename_field(t.goods, "TOWAR", "NAZWA"); }, "Nazwa=", "",
-       "Brak pola TOWAR w dtowar.dbf\r\n"},
+       "Brak pola TOWAR w dtowar.dbf\n"},
       {"field names in another letter case",
        [](InvoiceTables& t) {
          fixture::rename_field(t.goods, "TOWAR", "towar");
@@ -72,10 +72,10 @@ TEST(PositionSections, LinesOfAPosition) {
       {"line breaks in the goods name",
        [](InvoiceTables& t) { fixture::set_value(t.goods, "TOWAR", "A\r\n[Poz99]\r\nX=1"); },
        "Nazwa=", "A  [Poz99]  X=1" + std::string(25, ' '),
-       "Koniec linii zamieniony na spacje: TOWAR w pozycji 1\r\n"},
+       "Koniec linii zamieniony na spacje: TOWAR w pozycji 1\n"},
       {"line break in a short field",
        [](InvoiceTables& t) { fixture::set_value(t.goods, "JM", "kg\n"); }, "Jedn=", "kg   ",
-       "Koniec linii zamieniony na spacje: JM w pozycji 1\r\n"},
+       "Koniec linii zamieniony na spacje: JM w pozycji 1\n"},
       {"a NUL ends the goods name, and a line break after it counts for nothing",
        [](InvoiceTables& t) {
          fixture::set_value(t.goods, "TOWAR", std::string("Ser\0gouda\r\n", 11));
@@ -85,21 +85,28 @@ TEST(PositionSections, LinesOfAPosition) {
   fixture::expect_lines(kCases);
 }
 
-// Layouts that change nothing in the invoice.
+// Layouts that change nothing in the invoice; some are worth a warning.
 TEST(PositionSections, LayoutsThatGiveTheSameInvoice) {
   struct Case {
     const char* what;
     void (*edit)(InvoiceTables&);
+    std::string warnings = {};
   };
   const Case kCases[] = {
       {"deleted records are read like any other",
        [](InvoiceTables& t) {
          t.positions.deleted = t.goods.deleted = {true, false, true};
-       }},
+       },
+       "Usuniety rekord dpozycja.dbf wyeksportowany w pozycji 1\n"
+       "Usuniety rekord dtowar.dbf wyeksportowany w pozycji 1\n"
+       "Usuniety rekord dpozycja.dbf wyeksportowany w pozycji 3\n"
+       "Usuniety rekord dtowar.dbf wyeksportowany w pozycji 3\n"},
       {"the goods record count is not consulted",
-       [](InvoiceTables& t) { t.goods.record_count = 0; }},
+       [](InvoiceTables& t) { t.goods.record_count = 0; },
+       "Liczba rekordow dtowar.dbf (0) inna niz dpozycja.dbf (3)\n"},
       {"more goods than positions",
-       [](InvoiceTables& t) { t.goods.records.push_back(t.goods.records.front()); }},
+       [](InvoiceTables& t) { t.goods.records.push_back(t.goods.records.front()); },
+       "Liczba rekordow dtowar.dbf (4) inna niz dpozycja.dbf (3)\n"},
       {"no end-of-file marker",
        [](InvoiceTables& t) {
          t.positions.end_of_file_marker = t.goods.end_of_file_marker = false;
@@ -118,7 +125,7 @@ TEST(PositionSections, LayoutsThatGiveTheSameInvoice) {
     c.edit(tables);
     const fixture::Export result = fixture::export_tables(tables);
     EXPECT_EQ(result.run.status, 0) << result.run.err;
-    EXPECT_EQ(result.run.err, "");
+    EXPECT_EQ(result.run.err, fixture::error_lines(c.warnings));
     EXPECT_EQ(result.invoice, fixture::golden_invoice());
   }
 }

@@ -176,7 +176,8 @@ TEST(InvoiceOutput, WritesInPlaceWhereNothingCanBeReplaced) {
   const fixture::RunResult refused =
       fixture::run_invoice_export(folder.path, {"wspolny/nowa.txt"}, {.unprivileged = true});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "Niemozliwe otwarcie wspolny/nowa.txt: brak uprawnien\r\n");
+  EXPECT_EQ(refused.err,
+            fixture::error_lines("Niemozliwe otwarcie wspolny/nowa.txt: brak uprawnien\n"));
   EXPECT_EQ(fixture::entry_names(shared), std::vector<std::string>{"faktura.txt"});
   fs::permissions(shared, fs::perms::all);
 }
@@ -305,7 +306,7 @@ TEST(InvoiceOutput, ClosedPipeIsAWriteFailure) {
   const fixture::RunResult run =
       fixture::run_invoice_export(folder.path, {"/dev/stdout"}, {.stdout_to_closed_pipe = true});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Blad zapisu /dev/stdout: odbiorca zamknal potok\r\n");
+  EXPECT_EQ(run.err, fixture::error_lines("Blad zapisu /dev/stdout: odbiorca zamknal potok\n"));
 }
 
 // Started with its standard streams closed, the program must not let the invoice
@@ -317,7 +318,7 @@ TEST(InvoiceOutput, ClosedStandardStreamsAreNotTakenByFiles) {
   InvoiceTables tables = fixture::sample_invoice();
   fixture::set_value(tables.positions, "ILOSC", "0");  // a warning on standard error
   const fixture::Export expected = fixture::export_tables(tables);
-  ASSERT_EQ(expected.run.err, "Zerowa ilosc w pozycji 1\r\n");
+  ASSERT_EQ(expected.run.err, fixture::error_lines("Zerowa ilosc w pozycji 1\n"));
 
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, tables);
@@ -352,7 +353,8 @@ TEST(InvoiceOutput, FullDiskKeepsTheEarlierInvoice) {
   fixture::write_file(disk.path / "faktura.txt", kEarlierInvoice);
   const fixture::RunResult run = fixture::run_invoice_export(folder.path, {"disk/faktura.txt"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.err.ends_with("Blad zapisu disk/faktura.txt: brak miejsca na dysku\r\n"))
+  EXPECT_TRUE(run.err.ends_with(
+      fixture::error_lines("Blad zapisu disk/faktura.txt: brak miejsca na dysku\n")))
       << run.err;
   EXPECT_EQ(fixture::read_file(disk.path / "faktura.txt"), kEarlierInvoice);
   EXPECT_EQ(fixture::entry_names(disk.path), std::vector<std::string>{"faktura.txt"});
@@ -681,7 +683,8 @@ TEST(InvoiceOutput, FileTheUserMayNotWriteIsRefused) {
     if (c.unprivileged) {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, "Niemozliwe otwarcie " + output.string() + "\r\n");
-      EXPECT_EQ(run.err, "Niemozliwe otwarcie " + output.string() + ": brak uprawnien\r\n");
+      EXPECT_EQ(run.err, fixture::error_lines("Niemozliwe otwarcie " + output.string() +
+                                              ": brak uprawnien\n"));
       EXPECT_EQ(fixture::read_file(output), kEarlierInvoice);
     } else {
       EXPECT_EQ(run.status, 0) << run.err;
@@ -801,7 +804,7 @@ TEST(InvoiceOutput, StrangersLinksAndFilesInASharedStickyFolderAreRefused) {
       EXPECT_EQ(fixture::read_file(written), fixture::golden_invoice());
     } else {
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.err, "Niemozliwe otwarcie " + output.string() + ": brak uprawnien\r\n");
+      EXPECT_EQ(run.err, "Niemozliwe otwarcie " + output.string() + ": brak uprawnien\n");
       EXPECT_EQ(fixture::read_file(written), kEarlierInvoice);
       EXPECT_EQ(status_of(output).st_uid, c.owner);
     }
@@ -981,11 +984,12 @@ TEST(InvoiceOutput, AFileWrittenInPlaceIsEmptiedOnlyForAWholeInvoice) {
       {"--strict, a zero quantity at position 4000",
        [](InvoiceTables& t) { fixture::set_value(t.positions, "ILOSC", "0", 3999); },
        {"--strict"},
-       "), plik <path> bez zmian\r\n"},
+       "), plik <path> bez zmian\n"},
       {"a letter code page 1250 lacks, at position 4000",
        [](InvoiceTables& t) { fixture::set_value(t.goods, "TOWAR", "\xb0", 3999); },
        {"--from-code=cp852", "--to-code=cp1250"},
-       "Znak 0xB0 (cp852) w polu TOWAR w pozycji 4000 nie do zapisania w cp1250\r\n"},
+       "Znak 0xB0 (cp852) w polu TOWAR w pozycji 4000 nie do zapisania w cp1250: cp1250 nie ma "
+       "znaku \u2591 (U+2591)\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -1023,7 +1027,7 @@ TEST(InvoiceOutput, AFileWrittenInPlaceIsEmptiedOnlyForAWholeInvoice) {
       fixture::run_invoice_export(folder.path, {"disk/faktura.txt"}, {.unprivileged = true});
   EXPECT_EQ(full.status, 1);
   EXPECT_TRUE(full.err.ends_with(
-      "\nBlad zapisu disk/faktura.txt: brak miejsca na dysku; plik zapisany tylko w czesci\r\n"))
+      "\nBlad zapisu disk/faktura.txt: brak miejsca na dysku; plik zapisany tylko w czesci\n"))
       << full.err;
 }
 
@@ -1078,24 +1082,26 @@ TEST(InvoiceOutput, OwnDescriptorsAreWrittenAsTheyAre) {
     std::string err = {};
   };
   const std::string golden = fixture::golden_invoice();
-  const std::string missing = "Niemozliwe otwarcie dtowar.dbf\r\n";
+  // With the invoice on standard output, the line of standard output goes to standard
+  // error, and ends as its lines do.
+  const std::string missing = "Niemozliwe otwarcie dtowar.dbf\n";
   const Case kCases[] = {
       {{"/dev/stdout"}, true, true, 0, earlier + golden},
       {{"/dev/fd/1"}, true, true, 0, earlier + golden},
       {{"-"}, false, true, 0, golden},
-      {{"-"}, false, false, 1, "", missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\r\n"},
+      {{"-"}, false, false, 1, "", missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\n"},
       {{"/dev/stdout"},
        true,
        false,
        1,
        earlier,
-       missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\r\n"},
+       missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\n"},
       {{"--no-clobber", "-"},
        false,
        true,
        1,
        "",
-       "Niemozliwe otwarcie -\r\nNiemozliwe otwarcie -: plik juz istnieje\r\n"},
+       "Niemozliwe otwarcie -\nNiemozliwe otwarcie -: plik juz istnieje\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.arguments.back() + (c.tables_complete ? "" : ", a table missing"));
@@ -1126,13 +1132,13 @@ TEST(InvoiceOutput, ControlBytesDanglingLinksAndFifosWithoutReaders) {
       fixture::run_invoice_export(folder.path, {"nie\nma\r/faktura.txt"});
   EXPECT_EQ(forged.status, 1);
   EXPECT_EQ(forged.out, "Niemozliwe otwarcie nie\\nma\\r/faktura.txt\r\n");
-  EXPECT_EQ(forged.err, "Niemozliwe otwarcie nie\\nma\\r/faktura.txt: brak folderu\r\n");
+  EXPECT_EQ(forged.err, "Niemozliwe otwarcie nie\\nma\\r/faktura.txt: brak folderu\n");
 
   fs::create_symlink("brak.txt", folder.path / "out.txt");
   const fixture::RunResult dangling =
       fixture::run_invoice_export(folder.path, {"--no-clobber", "out.txt"});
   EXPECT_EQ(dangling.status, 1);
-  EXPECT_EQ(dangling.err, "Niemozliwe otwarcie out.txt: plik juz istnieje\r\n");
+  EXPECT_EQ(dangling.err, "Niemozliwe otwarcie out.txt: plik juz istnieje\n");
   EXPECT_FALSE(fs::exists(folder.path / "brak.txt"));
 
   if (fixture::under_valgrind()) return;

@@ -6,9 +6,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -140,6 +142,13 @@ bool program_is_windows() {
   return program != nullptr && std::string_view(program).ends_with(".exe");
 }
 
+std::string error_lines(std::string_view text) {
+  if (!program_is_windows()) return std::string(text);
+  std::string lines;
+  for (const char c : text) lines += c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1);
+  return lines;
+}
+
 RunResult run_invoice_export(const std::filesystem::path& folder,
                              const std::vector<std::string>& arguments, const RunOptions& options) {
   TempFolder capture;
@@ -159,6 +168,42 @@ RunResult run_invoice_export(const std::filesystem::path& folder,
   result.status = wait_for_exit(child);
   result.out = read_file(out_path);
   result.err = read_file(err_path);
+  return result;
+}
+
+RunResult run_on_terminal(const std::filesystem::path& folder,
+                          const std::vector<std::string>& arguments) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  const std::string side = ptsname(terminal);
+  // Raw: the terminal passes LF as LF, not as CR LF.
+  const int opened = open(side.c_str(), O_RDWR | O_NOCTTY);
+  termios mode{};
+  if (opened < 0 || tcgetattr(opened, &mode) != 0) throw std::runtime_error("terminal side");
+  cfmakeraw(&mode);
+  tcsetattr(opened, TCSANOW, &mode);
+  std::vector<std::string> argv_strings = command_line(arguments);
+  const std::vector<char*> argv = pointers_to(argv_strings);
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    if (dup2(opened, 1) < 0 || dup2(opened, 2) < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(opened);
+  RunResult result;
+  result.status = wait_for_exit(child);
+  // With the program gone, the terminal gives what it holds, then EIO.
+  char buffer[4096];
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    result.out.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(terminal);
   return result;
 }
 

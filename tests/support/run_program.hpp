@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "temp_folder.hpp"
@@ -48,6 +49,12 @@ RunResult run_invoice_export(const std::filesystem::path& folder,
                              const std::vector<std::string>& arguments,
                              const RunOptions& options = {});
 
+// Runs the program as run_invoice_export does, with standard output and error both on
+// one terminal (a pseudo-terminal in raw mode, which passes bytes as they are): out
+// holds what the terminal received from either, err stays empty.
+RunResult run_on_terminal(const std::filesystem::path& folder,
+                          const std::vector<std::string>& arguments);
+
 // Starts the program as run_invoice_export does, with standard output and error
 // discarded, and returns at once: the process number, for wait_for_exit.
 int start_invoice_export(const std::filesystem::path& folder,
@@ -59,6 +66,10 @@ int wait_for_exit(int process);
 // built on Unix alone (devices, modes, dangling links, the system's own words for an
 // error, names that differ only in letter case) do not apply to it.
 bool program_is_windows();
+
+// text, whose lines end with LF, as the program under test writes it on standard
+// error: its lines end as its system's text does, CR LF for the Windows program.
+std::string error_lines(std::string_view text);
 
 // True when the program under test runs under valgrind: tests of timing, races and
 // signals, which would take minutes there and say nothing of memory, skip then.

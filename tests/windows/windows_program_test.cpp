@@ -6,11 +6,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "export/version.hpp"
@@ -52,17 +54,23 @@ Handle open_capture(const path& file) {
   return Handle(handle);
 }
 
-// Runs a command line in folder, standard output and error captured as bytes in files.
-ProgramRun run_command(const path& folder, const wchar_t* executable, std::wstring command) {
+// Runs a command line in folder, standard output and error captured as bytes in files,
+// standard input read from the bytes input.
+ProgramRun run_command(const path& folder, const wchar_t* executable, std::wstring command,
+                       const std::string& input = {}) {
   fixture::TempFolder capture;
   ProgramRun run;
+  fixture::write_file(capture.path / "in", input);
   {
     const Handle out = open_capture(capture.path / "out");
     const Handle err = open_capture(capture.path / "err");
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const Handle in(CreateFileW((capture.path / "in").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                &inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
+    startup.hStdInput = in.get();
     startup.hStdOutput = out.get();
     startup.hStdError = err.get();
     PROCESS_INFORMATION process{};
@@ -182,9 +190,10 @@ TEST(WindowsProgram, EverySpellingOfATableIsRefused) {
   }
 }
 
-// A table that the sales program holds without sharing cannot be read: the run says
-// so. An invoice file that the importing program holds open keeps the earlier invoice
-// whole and leaves nothing behind.
+// A table that the sales program holds without sharing cannot be read: the run tries
+// again for two seconds, and says that it waited. One let go meanwhile is read. An
+// invoice file that the importing program holds open keeps the earlier invoice whole
+// and leaves nothing behind.
 TEST(WindowsProgram, FilesHeldByAnotherProgram) {
   SampleFolder sample;
   {
@@ -192,8 +201,22 @@ TEST(WindowsProgram, FilesHeldByAnotherProgram) {
     const ProgramRun run = run_in(sample.folder.path, L"faktura.txt");
     EXPECT_EQ(run.status, 1u);
     EXPECT_EQ(run.out, "Niemozliwe otwarcie dtowar.dbf\r\n");
-    EXPECT_EQ(run.err, "Niemozliwe otwarcie dtowar.dbf: plik uzywany przez inny program\r\n");
+    EXPECT_EQ(run.err,
+              "Niemozliwe otwarcie dtowar.dbf: plik uzywany przez inny program (czekano 2 s)\r\n");
     EXPECT_FALSE(std::filesystem::exists(sample.folder.path / "faktura.txt"));
+  }
+  {
+    Handle locked = hold_open(sample.folder.path / "dpozycja.dbf", 0);
+    std::thread sales_program([&locked] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      locked.reset();
+    });
+    const ProgramRun run = run_in(sample.folder.path, L"faktura.txt");
+    sales_program.join();
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(fixture::read_file(sample.folder.path / "faktura.txt"), sample.sample_invoice());
+    std::filesystem::remove(sample.folder.path / "faktura.txt");
   }
 
   fixture::write_file(sample.folder.path / "faktura.txt", "earlier invoice\r\n");
@@ -229,20 +252,45 @@ TEST(WindowsProgram, ReadOnlyInvoiceIsRefused) {
   SetFileAttributesW(invoice.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
 }
 
-// The example batch file, unpacked beside the program under a folder with brackets in
-// its name, called from another batch file as the README shows: names with spaces,
-// brackets, & and letters beyond ASCII in both arguments, the export's exit status
-// back in the caller, and one log line per run beside the invoice when asked.
-TEST(WindowsProgram, ExampleBatchFile) {
+// The example batch file unpacked beside the program, under a folder with brackets in
+// its name.
+struct InstalledBatchFile {
+  InstalledBatchFile() {
+    std::filesystem::create_directories(installed);
+    // On 32-bit Windows the batch file runs the 32-bit program, which its name says.
+    std::filesystem::copy_file(path(program()), installed / path(program()).filename());
+    std::filesystem::copy_file(path(EXAMPLES_FOLDER) / "export-invoice.bat", batch_file);
+  }
   fixture::TempFolder root;
-  const path installed = root.path / L"Program Files (x86)" / L"invoice-export";
-  std::filesystem::create_directories(installed);
-  // On 32-bit Windows the batch file runs the 32-bit program, which its name says.
-  std::filesystem::copy_file(path(program()), installed / path(program()).filename());
-  std::filesystem::copy_file(path(EXAMPLES_FOLDER) / "export-invoice.bat",
-                             installed / "export-invoice.bat");
+  path installed = root.path / L"Program Files (x86)" / L"invoice-export";
+  path batch_file = installed / L"export-invoice.bat";
+};
+
+// A path as cmd gives it (%~f1): backslashes, in UTF-8.
+std::string windows_name(path name) { return platform::to_utf8(name.make_preferred().wstring()); }
+
+// The lines of a log, without their CR LF.
+std::vector<std::string> log_lines(const path& log) {
+  std::vector<std::string> lines;
+  const std::string text = fixture::read_file(log);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 2;
+  }
+  return lines;
+}
+
+// The example batch file called from another batch file as the README shows: names
+// with spaces, brackets, & and letters beyond ASCII in both arguments, the export's
+// exit status back in the caller, and in the log beside the invoice, when asked, one
+// line per run followed by the program's own lines of that run.
+TEST(WindowsProgram, ExampleBatchFile) {
+  const InstalledBatchFile batch;
+  const path& root = batch.root.path;
+  const path& installed = batch.installed;
   // The caller, as a user writes it: call, then a look at the exit status.
-  const path caller = root.path / "caller.bat";
+  const path caller = root / "caller.bat";
   fixture::write_file(caller,
                       "@echo off\r\n"
                       "call \"%~1\" %2 %3 eksport.log\r\n"
@@ -253,7 +301,7 @@ TEST(WindowsProgram, ExampleBatchFile) {
     const std::wstring command = L"cmd.exe /c \"\"" + caller.wstring() + L"\" \"" +
                                  (installed / "export-invoice.bat").wstring() + L"\" \"" +
                                  tables.wstring() + L"\" \"" + invoice.wstring() + L"\"\"";
-    return run_command(root.path, nullptr, command);
+    return run_command(root, nullptr, command);
   };
 
   struct Case {
@@ -267,8 +315,8 @@ TEST(WindowsProgram, ExampleBatchFile) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(platform::to_utf8(c.tables + L" -> " + c.invoice));
-    const path tables = root.path / c.tables;
-    const path invoice = root.path / c.invoice;
+    const path tables = root / c.tables;
+    const path invoice = root / c.invoice;
     const path log = invoice.parent_path() / "eksport.log";
     std::filesystem::create_directories(tables);
     std::filesystem::create_directories(invoice.parent_path());
@@ -291,13 +339,109 @@ TEST(WindowsProgram, ExampleBatchFile) {
     EXPECT_NE(failed.out.find("Niemozliwe otwarcie dfaktura.dbf\r\n"), std::string::npos);
     EXPECT_NE(failed.out.find("Eksport nie powiodl sie\r\nkod 1\r\n"), std::string::npos)
         << failed.out;
+    // The program's reason, and the batch file's line without a space at its end.
+    const std::string reason =
+        "Niemozliwe otwarcie dfaktura.dbf: brak pliku w folderze " + windows_name(tables) + "\r\n";
+    EXPECT_NE(failed.err.find(reason), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("Faktura nie zostala wyeksportowana do "), std::string::npos);
+    EXPECT_EQ(failed.err.find(" \r\n"), std::string::npos) << failed.err;
     EXPECT_FALSE(std::filesystem::exists(invoice));
 
-    const std::string logged = fixture::read_file(log);
-    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;
-    const std::size_t second_line = logged.find('\n') + 1;
-    EXPECT_NE(logged.find(" kod 0 "), std::string::npos) << logged;
-    EXPECT_NE(logged.find(" kod 1 ", second_line), std::string::npos) << logged;
+    const std::vector<std::string> logged = log_lines(log);
+    ASSERT_EQ(logged.size(), 3u) << fixture::read_file(log);
+    EXPECT_NE(logged[0].find(" kod 0 "), std::string::npos) << logged[0];
+    EXPECT_NE(logged[1].find(" kod 1 "), std::string::npos) << logged[1];
+    EXPECT_EQ(logged[2] + "\r\n", reason);
+  }
+}
+
+// A scheduled task that runs the batch file for a folder that is not there: the run
+// fails, whatever tables lie in the folder it was started in, and the log says why,
+// with the warnings of a run that works.
+TEST(WindowsProgram, BatchFileLogForAScheduledTask) {
+  const InstalledBatchFile batch;
+  const path& root = batch.root.path;
+  for (const char* table : {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"}) {
+    std::filesystem::copy_file(path(EXAMPLES_FOLDER) / table, root / table);
+  }
+  std::filesystem::create_directory(root / "Import");
+  const path invoice = root / "Import" / "faktura.txt";
+  const path log = root / "Import" / "eksport.log";
+  const auto task = [&](const path& tables) {
+    return run_command(root, nullptr,
+                       L"cmd.exe /c \"\"" + batch.batch_file.wstring() + L"\" \"" +
+                           tables.wstring() + L"\" \"" + invoice.wstring() + L"\" eksport.log\"");
+  };
+
+  const ProgramRun missing = task(root / "nie ma");
+  EXPECT_EQ(missing.status, 1u);
+  EXPECT_FALSE(std::filesystem::exists(invoice));
+  std::vector<std::string> logged = log_lines(log);
+  ASSERT_EQ(logged.size(), 2u) << fixture::read_file(log);
+  EXPECT_NE(logged[0].find(" kod 1 "), std::string::npos) << logged[0];
+  EXPECT_EQ(logged[1], "Niemozliwe otwarcie " + windows_name(root / "nie ma") + ": brak folderu");
+
+  // Tables with a record marked deleted: exported, and the warning in the log.
+  std::filesystem::create_directory(root / "Eksport");
+  for (const char* table : {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"}) {
+    std::filesystem::copy_file(path(EXAMPLES_FOLDER) / table, root / "Eksport" / table);
+  }
+  const path goods = root / "Eksport" / "dtowar.dbf";
+  std::string bytes = fixture::read_file(goods);
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes.at(at)); };
+  bytes.at(byte(8) | byte(9) << 8U) = '*';  // the first record's deletion flag
+  fixture::write_file(goods, bytes);
+  const ProgramRun warned = task(root / "Eksport");
+  EXPECT_EQ(warned.status, 0u);
+  EXPECT_EQ(fixture::read_file(invoice), fixture::read_file(path(EXAMPLES_FOLDER) / "faktura.txt"));
+  EXPECT_NE(warned.err.find("Usuniety rekord dtowar.dbf wyeksportowany w pozycji 1\r\n"),
+            std::string::npos)
+      << warned.err;
+  logged = log_lines(log);
+  ASSERT_EQ(logged.size(), 4u) << fixture::read_file(log);
+  EXPECT_NE(logged[2].find(" kod 0 "), std::string::npos) << logged[2];
+  EXPECT_EQ(logged[3], "Usuniety rekord dtowar.dbf wyeksportowany w pozycji 1");
+}
+
+// Started by a double-click (cmd's command line ends as Explorer leaves it), the batch
+// file waits for a key before its window closes; called from another batch file, or
+// given the folders as a scheduled task does, it never waits. Windows sets cmd's
+// command line itself; Wine's cmd reads it from the environment.
+TEST(WindowsProgram, BatchFileWaitsOnlyAfterADoubleClick) {
+  const InstalledBatchFile batch;
+  const path& root = batch.root.path;
+  const path caller = root / "caller.bat";
+  fixture::write_file(caller,
+                      "@call \"%~dp0Program Files (x86)\\invoice-export\\export-invoice.bat\"\r\n");
+  struct Case {
+    const char* what;
+    std::wstring command_line;  // cmd's, as Windows would set it
+    std::wstring batch_file;    // what cmd runs
+    std::wstring arguments;
+    bool waits;
+  };
+  const std::wstring self = batch.batch_file.wstring();
+  const Case kCases[] = {
+      {"double-click", L"C:\\Windows\\system32\\cmd.exe /c \"\"" + self + L"\" \"", self, L"",
+       true},
+      {"scheduled task with the folders",
+       L"C:\\Windows\\system32\\cmd.exe /c \"\"" + self + L"\" C:\\a C:\\b.txt\"", self,
+       L" C:\\a C:\\b.txt", false},
+      {"another batch file, double-clicked",
+       L"C:\\Windows\\system32\\cmd.exe /c \"\"" + caller.wstring() + L"\" \"", caller.wstring(),
+       L"", false},
+      {"a command prompt", L"\"C:\\Windows\\system32\\cmd.exe\" ", self, L"", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    _wputenv_s(L"CMDCMDLINE", c.command_line.c_str());
+    const ProgramRun run = run_command(
+        root, nullptr, L"cmd.exe /c \"\"" + c.batch_file + L"\"" + c.arguments + L"\"", "\r\n");
+    _wputenv_s(L"CMDCMDLINE", L"");
+    EXPECT_EQ(run.status, 1u);  // no such tables
+    EXPECT_NE(run.err.find("Faktura nie zostala wyeksportowana"), std::string::npos) << run.err;
+    const bool waited = run.out.find("Press any key") != std::string::npos;
+    EXPECT_EQ(waited, c.waits) << run.out;
   }
 }
 

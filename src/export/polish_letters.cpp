@@ -1,0 +1,73 @@
+// Which code page reads the tables' texts as Polish letters.
+#include "export/polish_letters.hpp"
+
+#include <algorithm>
+#include <span>
+#include <string_view>
+
+#include "export/code_page.hpp"
+#include "export/input_table.hpp"
+
+namespace invoice_export {
+namespace {
+
+// The registry's names of the code pages counted, in the order the message lists them
+// when their counts are equal.
+constexpr std::array<std::string_view, kPolishCodePageCount> kPolishCodePageNames = {
+    "cp852", "mazovia", "cp1250"};
+
+// The eighteen letters.
+constexpr std::u16string_view kPolishLetters = u"ąćęłńóśźżĄĆĘŁŃÓŚŹŻ";
+
+// Whether each byte is a Polish letter in the code page, by its row of the registry.
+std::array<bool, 256> polish_letters_of(CodePage page) {
+  std::array<bool, 256> is_letter{};
+  const HighHalf* const characters = row_of(page).characters;
+  for (std::size_t byte = 0x80; byte < is_letter.size() && characters != nullptr; ++byte) {
+    const char16_t letter = (*characters)[byte - 0x80];
+    is_letter[byte] = letter != 0 && kPolishLetters.find(letter) != std::u16string_view::npos;
+  }
+  return is_letter;
+}
+
+}  // namespace
+
+std::optional<PolishLetterCount> count_polish_letters(std::string_view folder) {
+  std::array<CodePage, kPolishCodePageCount> pages{};
+  std::array<std::array<bool, 256>, kPolishCodePageCount> is_letter{};
+  for (std::size_t page = 0; page < kPolishCodePageCount; ++page) {
+    pages[page] = code_page_named(kPolishCodePageNames[page]).value_or(CodePage{});
+    is_letter[page] = polish_letters_of(pages[page]);
+  }
+  PolishLetterCount count;
+  std::array<std::size_t, kPolishCodePageCount> letters{};
+  for (const char* name : kTableNames) {
+    InputTable input;
+    if (!open_input_table(input, name, folder)) return std::nullopt;
+    const std::span<const table::FieldDescriptor> fields = table::table_fields(input.table);
+    while (table::read_record_chunk(input.table, input.chunk)) {
+      std::size_t offset = 1;  // after the deletion flag
+      for (const table::FieldDescriptor& field : fields) {
+        // Character fields alone: fields of other types may hold any byte.
+        const std::size_t end = std::min(offset + field.width, input.chunk.size());
+        for (std::size_t at = offset; field.type == 'C' && at < end; ++at) {
+          const auto byte = static_cast<unsigned char>(input.chunk[at]);
+          count.non_ascii += byte >= 0x80 ? 1 : 0;
+          for (std::size_t page = 0; page < kPolishCodePageCount; ++page) {
+            letters[page] += is_letter[page][byte] ? 1 : 0;
+          }
+        }
+        offset += field.width;
+      }
+    }
+  }
+  for (std::size_t page = 0; page < kPolishCodePageCount; ++page) {
+    count.pages[page] = {code_page_name(pages[page]), letters[page]};
+  }
+  std::stable_sort(
+      count.pages.begin(), count.pages.end(),
+      [](const PolishLetters& a, const PolishLetters& b) { return a.count > b.count; });
+  return count;
+}
+
+}  // namespace invoice_export
