@@ -72,12 +72,13 @@ bool write_section(InvoiceOutput& output, const ValueRules& rules, std::uint64_t
                                          number);
     return out != nullptr;
   };
-  // A number field that holds more than a number is read as far as the number goes.
+  // A number field that holds more than a number is read as far as the number goes;
+  // with the checks, a warning names what was read.
   const auto check_number = [&](std::span<const char> record, table::FieldLocation field,
-                                std::string_view field_name, double read) {
-    if (!rules.check || field.offset < 0) return;
-    const std::string_view text = table::field_string(record, field, table::MAX_FIELD_TEXT);
-    if (!table::is_whole_number(text)) warn_not_a_number(field_name, number, text, read);
+                                std::string_view field_name, table::NumberText read, double shown) {
+    if (read.whole || !rules.check) return;
+    warn_not_a_number(field_name, number, table::field_string(record, field, table::MAX_FIELD_TEXT),
+                      shown);
   };
 
   // Each line end goes out together with the key of the next line.
@@ -94,16 +95,17 @@ bool write_section(InvoiceOutput& output, const ValueRules& rules, std::uint64_t
 
   // No guard against a zero quantity: the price then reads 1.#INF, -1.#INF or -1.#IND,
   // which the importing side knows. A warning says where.
-  const double line_value = table::field_real(position, fields.line_value, 1);
-  const double quantity = table::field_real(position, fields.quantity, 1);
-  check_number(position, fields.quantity, "ILOSC", quantity);
-  check_number(position, fields.line_value, "WART_ZL", line_value);
-  if (quantity == 0.0) warn_zero_quantity(number);
+  const table::NumberText line_value = table::field_number(position, fields.line_value);
+  const table::NumberText quantity = table::field_number(position, fields.quantity);
+  check_number(position, fields.quantity, "ILOSC", quantity, quantity.value);
+  check_number(position, fields.line_value, "WART_ZL", line_value, line_value.value);
+  if (quantity.value == 0.0) warn_zero_quantity(number);
   out = append(out, "\r\nCenaNetto=");
-  out = write_unit_price(line_value / quantity, out);
+  out = write_unit_price(line_value.value / quantity.value, out);
   out = append(out, "\r\nVat=");
-  const std::int32_t rate = table::field_long(goods, fields.vat_rate, 1);
-  check_number(goods, fields.vat_rate, "PODA_OBRO", rate);
+  const table::NumberText vat_rate = table::field_number(goods, fields.vat_rate);
+  const std::int32_t rate = table::truncate_to_long(vat_rate.value);
+  check_number(goods, fields.vat_rate, "PODA_OBRO", vat_rate, rate);
   out = std::to_chars(out, out + kMaxRateLength, rate).ptr;
   out = append(out, " %\r\nPKWIU=");
   if (!append_text(goods, fields.classification, "NAZWISKO")) return false;

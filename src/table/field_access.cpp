@@ -66,9 +66,13 @@ std::size_t get_field_text(std::span<const FieldDescriptor> descriptors,
 }
 
 double field_real(std::span<const char> record, FieldLocation field, std::int32_t factor) {
-  if (field.offset < 0) return 0.0;
+  return field_number(record, field).value * factor;
+}
+
+NumberText field_number(std::span<const char> record, FieldLocation field) {
+  if (field.offset < 0) return {0.0, true};
   // A NUL ends the number as any byte outside it does, so the bytes need no cut.
-  return text_to_number(field_bytes(record, field, MAX_FIELD_TEXT)) * factor;
+  return read_number_text(field_bytes(record, field, MAX_FIELD_TEXT));
 }
 
 std::int32_t field_long(std::span<const char> record, FieldLocation field, std::int32_t factor) {

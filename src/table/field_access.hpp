@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "table/number_text.hpp"
 #include "table/table_file.hpp"
 
 namespace table {
@@ -77,6 +78,10 @@ std::size_t get_field_text(std::span<const FieldDescriptor> descriptors,
                            std::string_view name, std::size_t max);
 
 double field_real(std::span<const char> record, FieldLocation field, std::int32_t factor);
+
+// The field read as a number, as field_real reads it with factor 1, and whether its text
+// is that number and nothing else (is_whole_number); a missing field is a whole 0.
+NumberText field_number(std::span<const char> record, FieldLocation field);
 std::int32_t field_long(std::span<const char> record, FieldLocation field, std::int32_t factor);
 
 // The field's text read as a number and multiplied by factor; 0 for a missing field.

@@ -149,14 +149,16 @@ double text_to_number(std::string_view text) {
   return read_number(text.substr(0, MAX_FIELD_TEXT)).value;
 }
 
-bool is_whole_number(std::string_view text) {
-  text = text.substr(0, std::min(text.find('\0'), MAX_FIELD_TEXT));
-  const auto is_blank = [](std::string_view rest) {
-    return std::all_of(rest.begin(), rest.end(), is_space);
-  };
-  if (is_blank(text)) return true;
-  const char* const number_end = read_number(text).end;
-  return number_end > text.data() && is_blank({number_end, text.data() + text.size()});
+bool is_whole_number(std::string_view text) { return read_number_text(text).whole; }
+
+NumberText read_number_text(std::string_view text) {
+  text = text.substr(0, MAX_FIELD_TEXT);
+  const ReadNumber number = read_number(text);
+  // What follows the number, or the whole text when it holds none, up to a NUL.
+  std::string_view rest(number.end,
+                        static_cast<std::size_t>(text.data() + text.size() - number.end));
+  rest = rest.substr(0, rest.find('\0'));
+  return {number.value, std::all_of(rest.begin(), rest.end(), is_space)};
 }
 
 }  // namespace table

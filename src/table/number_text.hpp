@@ -19,6 +19,13 @@ double text_to_number(std::string_view text);
 // before their last bytes.
 bool is_whole_number(std::string_view text);
 
+// text_to_number and is_whole_number of the same text, from one reading of it.
+struct NumberText {
+  double value;
+  bool whole;
+};
+NumberText read_number_text(std::string_view text);
+
 // A real number truncated toward zero, keeping the low 32 bits of the 64-bit result;
 // beyond the 64-bit range, or not a number, it is 0. Inline, as every position's VAT
 // rate takes it.
