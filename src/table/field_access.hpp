@@ -80,7 +80,7 @@ std::size_t get_field_text(std::span<const FieldDescriptor> descriptors,
 double field_real(std::span<const char> record, FieldLocation field, std::int32_t factor);
 
 // The field read as a number, as field_real reads it with factor 1, and whether its text
-// is that number and nothing else (is_whole_number); a missing field is a whole 0.
+// is that number and nothing else; a missing field is a whole 0.
 NumberText field_number(std::span<const char> record, FieldLocation field);
 std::int32_t field_long(std::span<const char> record, FieldLocation field, std::int32_t factor);
 

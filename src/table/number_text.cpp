@@ -149,8 +149,6 @@ double text_to_number(std::string_view text) {
   return read_number(text.substr(0, MAX_FIELD_TEXT)).value;
 }
 
-bool is_whole_number(std::string_view text) { return read_number_text(text).whole; }
-
 NumberText read_number_text(std::string_view text) {
   text = text.substr(0, MAX_FIELD_TEXT);
   const ReadNumber number = read_number(text);

@@ -14,12 +14,9 @@ namespace table {
 // a signed zero below it.
 double text_to_number(std::string_view text);
 
-// Whether text (up to a NUL) is a number and nothing else, or blank: white space, the
-// number text_to_number reads, white space. "1,5" and "12x" are not: the number ends
-// before their last bytes.
-bool is_whole_number(std::string_view text);
-
-// text_to_number and is_whole_number of the same text, from one reading of it.
+// A field's number as text_to_number reads it, and whether the text (up to a NUL) is
+// that number and nothing else, or blank: white space, the number, white space. "1,5"
+// and "12x" are not: the number ends before their last bytes. One reading gives both.
 struct NumberText {
   double value;
   bool whole;
