@@ -1,9 +1,11 @@
-// The text-to-number rule on chosen texts, and truncation to an integer; the rule
-// against the C library's strtod on generated texts is in number_properties_test.cpp.
+// The text-to-number rule on chosen texts, whether a text holds its number alone, and
+// truncation to an integer; the rule against the C library's strtod on generated texts
+// is in number_properties_test.cpp.
 #include "table/number_text.hpp"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -47,6 +49,31 @@ TEST(NumberText, NegativeZeroKeepsItsSign) {
     const double got = table::text_to_number(text);
     EXPECT_EQ(got, 0.0);
     EXPECT_TRUE(std::signbit(got));
+  }
+}
+
+// Whether a field holds its number and nothing else, as the warnings judge it; the
+// value read is text_to_number's either way.
+TEST(NumberText, NumberAndNothingElse) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view text;
+    bool whole;
+  };
+  // clang-format off
+  const Case kCases[] = {
+      {"   12.50", true},  {"-7 ", true},       {"  ", true},          {"", true},
+      {"1e3  ", true},     {"12\0xyz"sv, true}, {"\0 12"sv, true},   {" 8\t\r", true},
+      {"1,5", false},      {"12x", false},      {"1 2", false},       {"-", false},
+      {".", false},        {"1e", false},       {"abc", false},       {" - 5", false},
+  };
+  // clang-format on
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const table::NumberText read = table::read_number_text(c.text);
+    EXPECT_EQ(read.whole, c.whole);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(read.value),
+              std::bit_cast<std::uint64_t>(table::text_to_number(c.text)));
   }
 }
 
