@@ -247,17 +247,27 @@ void report_failure(std::string_view problem, std::string_view file_name,
 }
 
 void report_commit_failure(std::string_view output_path, const platform::Error& error,
-                           bool left_partial, std::string_view left_behind) {
-  const std::string name = name_for(Stream::err, output_path);
-  const std::string why = reason(Stream::err, error);
-  if (left_partial) {
-    put_line(Stream::err, {kWriteFailed, " ", name, ": ", why, "; plik zapisany tylko w czesci"});
-  } else if (!left_behind.empty()) {
-    put_line(Stream::err, {kWriteFailed, " ", name, ": ", why, "; pozostal plik ",
-                           name_for(Stream::err, left_behind)});
-  } else {
-    put_line(Stream::err, {kWriteFailed, " ", name, ": ", why});
+                           const output::Aftermath& left) {
+  std::string why = reason(Stream::err, error);
+  if (left.waited.count() != 0) {
+    why += " (czekano " + decimal(static_cast<std::uint64_t>(left.waited.count())) + " s)";
   }
+  if (left.scratch_file) {
+    why += " (plik roboczy w " + name_for(Stream::err, platform::scratch_folder()) + ")";
+  }
+  switch (left.path) {
+    case output::Aftermath::Path::partly_written:
+      why += "; plik zapisany tylko w czesci";
+      break;
+    case output::Aftermath::Path::not_synced:
+      why += "; faktura zapisana, ale moze nie przetrwac zaniku zasilania";
+      break;
+    case output::Aftermath::Path::as_it_was:
+      break;
+  }
+  if (!left.left_behind.empty())
+    why += "; pozostal plik " + name_for(Stream::err, left.left_behind);
+  put_line(Stream::err, {kWriteFailed, " ", name_for(Stream::err, output_path), ": ", why});
 }
 
 void report_out_of_memory(std::string_view output_path) {
@@ -463,19 +473,26 @@ std::string code_pages_usage(std::string_view start, std::size_t option_column) 
 
 void print_usage() {
   const std::string to_code = code_pages_usage("  --to-code=KOD     PLIK w kodzie KOD:", 20);
-  print_text(
-      {kUsageLine, "Zapisuje fakture z tabel dfaktura.dbf, dpozycja.dbf i dtowar.dbf z biezacego",
-       "folderu do pliku tekstowego PLIK: sekcja [Naglowek], potem [Poz1], [Poz2]...",
-       "Plik powstaje w calosci albo wcale; kod wyjscia 0 oznacza cala fakture.", "",
-       "Opcje, przed PLIKIEM, jako --nazwa=wartosc albo --nazwa wartosc:",
-       "  --tables=FOLDER   tabele z FOLDERU zamiast z biezacego folderu", to_code,
-       "  --from-code=KOD   kod tabel (bez tej opcji: ze znacznika w tabelach)",
-       "  --warnings        ostrzezenia o tym, co w tabelach wyglada na blad (jak bez",
-       "                    opcji)", "  --no-warnings     bez ostrzezen",
-       "  --strict          kazde ostrzezenie konczy eksport kodem 1 bez zmiany PLIKU",
-       "  --no-clobber      istniejacy PLIK nie jest zastepowany", "  --help, -h        ten opis",
-       "  --version         wersja programu", "  --                koniec opcji",
-       "Plik o nazwie zaczynajacej sie od -: ./-nazwa albo -- -nazwa"});
+  print_text({kUsageLine,
+              "Zapisuje fakture z tabel dfaktura.dbf, dpozycja.dbf i dtowar.dbf z biezacego",
+              "folderu do pliku tekstowego PLIK: sekcja [Naglowek], potem [Poz1], [Poz2]...",
+              "Plik powstaje w calosci albo wcale; kod wyjscia 0 oznacza cala fakture.",
+              "",
+              "Opcje, przed PLIKIEM, jako --nazwa=wartosc albo --nazwa wartosc:",
+              "  --tables=FOLDER   tabele z FOLDERU zamiast z biezacego folderu",
+              to_code,
+              "  --from-code=KOD   kod tabel (bez tej opcji: ze znacznika w tabelach)",
+              "  --warnings        ostrzezenia o tym, co w tabelach wyglada na blad (jak bez",
+              "                    opcji)",
+              "  --no-warnings     bez ostrzezen",
+              "  --strict          kazde ostrzezenie konczy eksport kodem 1 bez zmiany PLIKU",
+              "  --no-clobber      istniejacy PLIK nie jest zastepowany",
+              "  --no-sync         PLIK bez wymuszenia zapisu na dysk (moze nie przetrwac",
+              "                    zaniku zasilania; dla plikow do wyrzucenia)",
+              "  --help, -h        ten opis",
+              "  --version         wersja programu",
+              "  --                koniec opcji",
+              "Plik o nazwie zaczynajacej sie od -: ./-nazwa albo -- -nazwa"});
 }
 
 void print_version() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/output_file.hpp"
 #include "platform/files.hpp"
 
 namespace invoice_export {
@@ -60,12 +61,16 @@ constexpr std::string_view kTableIncomplete = "Niepelna tabela";
 constexpr std::string_view kHeaderDamaged = "Uszkodzony naglowek";
 constexpr std::string_view kNoRecord = "Brak rekordu w";
 
-// Standard error: "Blad zapisu <path>: <reason>", the invoice could not be put in
-// place; with "; plik zapisany tylko w czesci" after it when a file written in place
-// was left with part of the invoice, or "; pozostal plik <name>" when a temporary file
-// could not be taken away.
+// Standard error: "Blad zapisu <path>: <reason>", the invoice could not be written or
+// put in place. The reason says "(czekano <n> s)" after it when another program's
+// lock was waited for, and "(plik roboczy w <folder>)" when the scratch file the
+// invoice waited in failed; then "; plik zapisany tylko w czesci" when a file written
+// in place was left with part of the invoice, "; faktura zapisana, ale moze nie
+// przetrwac zaniku zasilania" when the whole invoice is in place but could not be
+// forced onto the disk, and "; pozostal plik <name>" when a temporary file could not
+// be taken away.
 void report_commit_failure(std::string_view output_path, const platform::Error& error,
-                           bool left_partial, std::string_view left_behind);
+                           const output::Aftermath& left);
 
 // Standard error: "Brak pamieci na fakture <path>": memory ran out; whatever was
 // allocated is gone, so the line is put together without allocating.

@@ -32,14 +32,14 @@ struct Run {
 // The table whose place in the tables' folder the output would take, whether or not
 // that table exists yet; null for any other output.
 const char* table_at_output(const Run& run, const output::OutputFile& output) {
-  if (!output.folder.file) return nullptr;  // a device, written as found
   platform::Entry tables_folder;
-  if (platform::look_at_path(run.tables.empty() ? "." : run.options.tables, tables_folder) ||
-      tables_folder.identity != platform::identity_of(output.folder.file)) {
+  if (platform::look_at_path(run.tables.empty() ? "." : run.options.tables, tables_folder)) {
     return nullptr;
   }
-  for (const char* name : kTableNames) {
-    if (table::same_name_ignoring_case(output.name, name)) return name;
+  const std::string_view name = output::name_in_folder(output, tables_folder.identity);
+  if (name.empty()) return nullptr;
+  for (const char* table_name : kTableNames) {
+    if (table::same_name_ignoring_case(name, table_name)) return table_name;
   }
   return nullptr;
 }
@@ -171,13 +171,14 @@ bool choose_conversion(Run& run) {
 // (the output's destructor removes the new file).
 int export_invoice(Run& run) {
   const char* const path = run.options.output;
-  if (!tables_folder_is_there(run) || !choose_conversion(run)) return kExitFailure;
-  // An invoice stream never holds a message.
+  // An invoice stream never holds a message, from the run's first line on.
   if (output::is_standard_output(path)) send_standard_output_to_error();
+  if (!tables_folder_is_there(run) || !choose_conversion(run)) return kExitFailure;
   InvoiceOutput output;
   output.path = path;
-  output.file.keep_existing = run.options.no_clobber;
-  if (const platform::Error error = output::find_output(path, output.file)) {
+  const output::Settings settings{.keep_existing = run.options.no_clobber,
+                                  .sync = !run.options.no_sync};
+  if (const platform::Error error = output::find_output(path, settings, output.file)) {
     report_cannot_open(path, error);
     return kExitFailure;
   }
@@ -191,7 +192,9 @@ int export_invoice(Run& run) {
   }
   if (!write_invoice(run, output)) {
     // A failed write stopped the run: say so, as no other message did.
-    if (output.error) report_failure(kWriteFailed, path, output.error);
+    if (output.error) {
+      report_commit_failure(path, output.error, output::what_failure_left(output.file));
+    }
     return kExitFailure;
   }
   if (run.options.strict && warnings_given() != 0) {
@@ -199,7 +202,7 @@ int export_invoice(Run& run) {
     return kExitFailure;
   }
   if (const platform::Error error = finish_invoice_output(output)) {
-    report_commit_failure(path, error, output.file.left_partial, output.file.left_behind);
+    report_commit_failure(path, error, output::what_failure_left(output.file));
     return kExitFailure;
   }
   return kExitSuccess;

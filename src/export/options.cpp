@@ -23,7 +23,8 @@ enum class Option : std::uint8_t {
   warnings,
   no_warnings,
   strict,
-  no_clobber
+  no_clobber,
+  no_sync
 };
 
 struct KnownOption {
@@ -42,6 +43,7 @@ constexpr KnownOption kKnownOptions[] = {
     {"--no-warnings", Option::no_warnings, false},
     {"--strict", Option::strict, false},
     {"--no-clobber", Option::no_clobber, false},
+    {"--no-sync", Option::no_sync, false},
     {"-h", Option::help, false},
 };
 
@@ -168,6 +170,9 @@ bool apply(Options& options, const KnownOption& known, std::string_view value, c
       return true;
     case Option::no_clobber:
       options.no_clobber = true;
+      return true;
+    case Option::no_sync:
+      options.no_sync = true;
       return true;
   }
   return false;

@@ -20,6 +20,7 @@ struct Options {
   bool warnings = true;     // the warnings on standard error; --no-warnings turns them off
   bool strict = false;      // --strict: the checks of the tables, and any warning fails the run
   bool no_clobber = false;  // --no-clobber: an existing output is refused
+  bool no_sync = false;     // --no-sync: the invoice is not forced onto the disk
 };
 
 enum class Request : std::uint8_t {

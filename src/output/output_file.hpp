@@ -1,14 +1,51 @@
-// The file under an output path, written whole or not at all. What goes into it is
-// the caller's; this room decides where it goes and how it takes the path's place.
+// The file under an output path, written whole or not at all, and kept through a power
+// cut once the run says so. What goes into it is the caller's; this room decides where
+// it goes and how it takes the path's place.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/files.hpp"
 
 namespace output {
+
+// What the caller asks of the output.
+struct Settings {
+  bool keep_existing = false;  // anything under the output's name is refused
+  bool sync = true;            // the output is on the disk before commit_output succeeds
+};
+
+// What a failed step left at the output path and beside it, for the message that says
+// so.
+struct Aftermath {
+  enum class Path : std::uint8_t {
+    as_it_was,       // untouched: the earlier file, or nothing
+    partly_written,  // a file written in place holds part of the new bytes
+    not_synced,      // the new bytes are all there, but may not outlive a power cut
+  };
+  Path path = Path::as_it_was;
+  std::string left_behind;         // a temporary file that could not be taken away
+  std::chrono::seconds waited{0};  // how long another program's lock on the file was waited for
+  bool scratch_file = false;       // the step that failed wrote the scratch file in
+                                   // platform::scratch_folder(), not the output
+};
+
+// Where an OutputFile is in its life. Each call below needs one state and moves to the
+// next; a call in another state is a fault of the program, which then stops at once.
+enum class State : std::uint8_t {
+  undecided,  // nothing looked at yet; no handle held
+  found,      // find_output decided how the bytes go: the output's folder is held, and
+              // the existing file (to copy what it has) or, in place, what the bytes
+              // go into
+  created,    // create_output made the new file, or in place nothing was to make;
+              // write_output may write
+  committed,  // the bytes are at the output path; only the folder is still held
+  discarded,  // nothing of this run is left; no handle held
+};
 
 // How the bytes reach the output path.
 enum class Way : std::uint8_t {
@@ -31,66 +68,84 @@ enum class InPlace : std::uint8_t {
                // it stands, appending where it appends
 };
 
-struct OutputFile {
-  bool keep_existing = false;  // set before find_output: anything under the name is refused
-
-  Way way = Way::undecided;
-  NewFile new_file = NewFile::unnamed;  // for Way::new_file
-  InPlace in_place = InPlace::file;     // for Way::in_place
-
-  const char* path = nullptr;      // as the caller gave it
-  platform::Folder folder;         // holds the output's name, links followed; none for a
-                                   // device or descriptor
-  std::string name;                // the output's name in folder
-  platform::Entry target;          // what stands at the path; kind none when nothing
-  platform::File existing;         // the file that stands there, held to copy what it has
-  platform::File destination;      // in place: what the bytes go into at the end
-  platform::File file;             // what the bytes go into now: the new file, or in place
-                                   // the scratch file the bytes wait in (none until needed)
-  platform::FileIdentity created;  // the new file
-  std::string temporary_name;      // the new file's name while it has a temporary one
-
-  // After a failed commit_output: the output was written in place only in part, or a
-  // temporary file (temporary_name) could not be taken away.
-  bool left_partial = false;
-  std::string left_behind;
-
+class OutputFile {
+ public:
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   OutputFile(OutputFile&&) = delete;
   OutputFile& operator=(OutputFile&&) = delete;
-  ~OutputFile();  // discards an output not put in place
+  ~OutputFile();  // discards an output not committed
+
+ private:
+  // Reached only by the functions of output_file.cpp.
+  struct Held {
+    State state = State::undecided;
+    Settings settings;
+    Way way = Way::undecided;
+    NewFile new_file = NewFile::unnamed;  // for Way::new_file
+    InPlace in_place = InPlace::file;     // for Way::in_place
+    bool names_stay = false;              // the output's folder keeps every name given in it
+    bool systems_link = false;            // the output's name is a link the system follows itself
+
+    const char* path = nullptr;      // as the caller gave it
+    platform::Folder folder;         // holds the output's name, links followed; none for a
+                                     // device the system names itself
+    std::string name;                // the output's name in folder
+    platform::Entry target;          // what stands at the path; kind none when nothing
+    platform::File existing;         // the file that stands there, held to copy what it has
+    platform::File destination;      // in place: what the bytes go into at the end
+    platform::File lock;             // in place: the open file whose lock the run holds
+    platform::File file;             // what the bytes go into now: the new file, or in place
+                                     // the scratch file the bytes wait in (none until needed)
+    platform::FileIdentity created;  // the new file
+    std::string temporary_name;      // the new file's name while it has a temporary one
+    Aftermath aftermath;
+  };
+  Held held_;
+  friend struct Sequence;
 };
 
-// Whether path sends the bytes to standard output: "-", or the system's own name of
-// it (/dev/stdout).
+// Whether path sends the bytes to standard output: "-", or a path that leads to the
+// process's own standard output (/dev/stdout, /proc/self/fd/1...).
 bool is_standard_output(const char* path);
 
-// Finds where the bytes for path go and decides how they are written; creates and
-// changes nothing. A path that is a folder, or whose folder is missing, fails, and so
-// does an existing file the user may not write, a link the system would not follow
-// for this user, or anything at all under the name when keep_existing.
-platform::Error find_output(const char* path, OutputFile& output);
+// undecided → found. Finds where the bytes for path go and decides how they are
+// written; creates and changes nothing. A path that is a folder, or whose folder is
+// missing, fails, and so does an existing file the user may not write, a link the
+// system would not follow for this user anywhere on the path, or anything at all under
+// the name when keep_existing.
+platform::Error find_output(const char* path, const Settings& settings, OutputFile& output);
 
-// Creates the new file, when the output is to be replaced by one.
+// found → created. Creates the new file, when the output is to be replaced by one.
 platform::Error create_output(OutputFile& output);
 
-// Writes all of bytes, or fails; nothing reaches the output path before commit_output.
+// created. Writes all of bytes, or fails; nothing reaches the output path before
+// commit_output.
 platform::Error write_output(OutputFile& output, std::span<const char> bytes);
 
-// Writes the last bytes and puts them all at the output path: the new file takes its
-// name (only if the name is still free, when keep_existing), or what stands there is
-// written in place. From the last write on, signals wait for the end of the process,
-// so that the exit status says what the output path holds. On failure the new file is
-// gone, the output path is as it was (only a failure while writing in place can leave
-// part, said by left_partial), and signals come again.
+// created → committed. Writes the last bytes and puts them all at the output path: the
+// new file, synced, takes its name (only if the name is still free, when keep_existing)
+// and its folder is synced; or what stands there is written in place (a regular file
+// locked, then synced). From the last write on, signals wait for the end of the
+// process, so that the exit status says what the output path holds. On failure,
+// what_failure_left says what the output path holds; signals come again unless the
+// new bytes are in place.
 platform::Error commit_output(OutputFile& output, std::span<const char> last_bytes);
 
-// Drops the bytes: the new file is removed, the output path is as it was.
+// Any state → discarded, unless committed. Drops the bytes: the new file is removed,
+// the output path is as it was.
 void discard_output(OutputFile& output);
 
 // Whether file is what stands at the output path, or the file the bytes go into.
 bool is_output(const OutputFile& output, const platform::FileIdentity& file);
+
+// The output's name, when the folder it is in is folder; empty otherwise (or for a
+// device the system names itself).
+std::string_view name_in_folder(const OutputFile& output, const platform::FileIdentity& folder);
+
+// After a failed write_output or commit_output: what the output path holds and what
+// was left beside it.
+const Aftermath& what_failure_left(const OutputFile& output);
 
 }  // namespace output

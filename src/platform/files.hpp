@@ -142,11 +142,18 @@ Error empty_file(const File& file);
 // Goes back to the start of a file written so far, to read it.
 Error rewind_file(const File& file);
 
-// Waits until no other program holds a lock on the file and takes one for this
-// process, held until the file is closed: runs that write one file in place take
-// their turns. Where the file or its file system keeps no locks, nothing is locked and
-// no error is given.
+// Takes a lock on the whole file for this open file, held until it is closed, without
+// waiting: in_use when another program holds one (the caller decides how long to try
+// again). Runs that write one file in place so take their turns. Where the file or its
+// file system keeps no locks, nothing is locked and no error is given.
 Error lock_file(const File& file);
+
+// Forces what was written to the file, and its permissions, owner and attributes, onto
+// the disk, so that a power cut cannot take them: fsync, not fdatasync, since the mode
+// was set after the file was created. Never retried: after a failed sync the system may
+// have dropped the data it could not write. unsupported where the file cannot be synced
+// (a pipe or terminal, say), which is no failure of the disk.
+Error sync_file(const File& file);
 
 // ---------------------------------------------------------------------------------
 // Looking at paths
@@ -164,9 +171,26 @@ struct Folder {
 // folder it names is missing or is not a folder.
 Error split_path(const std::string& path, std::string& folder, std::string& name);
 
-// Opens the folder at path, relative to base (the working folder when base is null),
-// following whatever links lead there.
+// Opens the folder at path, relative to base (the working folder when base is null).
+// Each link on the way is followed by hand under the rule of follow_link, so that a
+// link the system would not follow for this user leads nowhere (no_permission),
+// whatever it points to; the system's own links (a process's folders and descriptors
+// under /proc) are followed by the system itself, as their text names no path.
 Error open_folder(const Folder* base, const std::string& path, Folder& folder);
+
+// Forces the names in folder (a file just named or renamed there) onto the disk.
+// unsupported where the system cannot sync a folder, which is no failure: there it
+// keeps names in order by itself.
+Error sync_folder(const Folder& folder);
+
+// Whether names in folder can be added but never removed or replaced (an append-only
+// folder): a file there can be written in place or named once, but a temporary name
+// would stay for good.
+bool names_stay(const Folder& folder);
+
+// Whether the links in folder are the system's own, to be followed only by the system
+// (/proc, whose links stand for open files and a process's folders, not for paths).
+bool links_are_the_systems(const Folder& folder);
 
 // What the system finds at path, every link followed by the system itself (and
 // refused where the system refuses to follow one for this user).
@@ -184,13 +208,15 @@ Error follow_link(const Folder& folder, const std::string& name, std::string& ta
 
 // Opens the existing entry name in folder, without following a link and without
 // waiting, only to know it and to read what it has (its permissions, owner and
-// attributes), never to write it.
+// attributes), never to write it. Anything but a regular file is only pointed at, not
+// opened: opening a device or FIFO may do something.
 Error open_to_look(const Folder& folder, const std::string& name, File& file);
 
 // Whether this user may open existing, an entry of folder held by open_to_look, for
 // writing as a program that creates the name would: its permissions (a read-only
 // file is refused), and, in a folder that others may write and that has the sticky
-// bit, not a file owned neither by this user nor by the folder's owner.
+// bit, not a regular file or FIFO owned neither by this user nor by the folder's owner
+// (as the system's protections of regular files and FIFOs there refuse them).
 Error may_write(const Folder& folder, const File& existing);
 
 // Whether a rename can put another file in place of existing, an entry of folder held
@@ -198,14 +224,20 @@ Error may_write(const Folder& folder, const File& existing);
 // another user's file in a folder with the sticky bit.
 bool renames_over(const Folder& folder, const File& existing);
 
-// Whether path names one of this process's own open descriptors as the system spells
-// them (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N), and which.
-bool names_own_descriptor(const char* path, int& number);
+// Whether name in folder is one of this process's own open descriptors, and which: a
+// number in the folder of the process's descriptors, however the path reached that
+// folder (/dev/stdout, /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N...).
+bool names_own_descriptor(const Folder& folder, const std::string& name, int& number);
 
-// A handle of its own to what the process's descriptor number (1: standard output)
-// holds, to be written as it is: where it stands, appending where it was opened to
-// append.
-Error open_own_descriptor(int number, File& file);
+// Whether path is a device as the system names devices itself, outside any folder
+// (Windows: NUL, CON, \\.\...): opened by its name, as it cannot be walked to.
+bool is_device_name(const char* path);
+
+// A handle of its own on the open file that file holds, with a file position and locks
+// of its own (the same file opened anew), for writing: a lock taken on it excludes
+// other runs even where they share file's open file (two runs writing one standard
+// output). unsupported where the system cannot open a file anew by its handle.
+Error open_anew(const File& file, File& own);
 
 // ---------------------------------------------------------------------------------
 // Replacing a file
@@ -249,17 +281,22 @@ Error rename_to_free_name(const Folder& folder, const std::string& from, const s
 // Removes the name name in folder.
 Error remove_name(const Folder& folder, const std::string& name);
 
-// Opens what stands at path for writing as it is, the way any program opens a device,
-// FIFO or terminal. A FIFO without a reader is waited for only when wait; otherwise it
-// is left unopened (file stays closed) and no error is given.
-Error open_in_place(const char* path, bool wait, File& file);
+// Opens a device that is_device_name names, for writing as it is.
+Error open_device(const char* path, File& file);
 
-// Opens the existing file name in folder for writing without emptying it, without
-// following a link and without waiting.
-Error open_in_place(const Folder& folder, const std::string& name, File& file);
+// Opens what stands under name in folder for writing as it is, without emptying it:
+// a regular file, device, FIFO or terminal. A link is not followed (too_many_links),
+// except one of the system's own (links_are_the_systems), which the system follows
+// when follow_systems_link. A FIFO without a reader is waited for only when wait;
+// otherwise it is left unopened (file stays closed) and no error is given.
+Error open_in_place(const Folder& folder, const std::string& name, bool wait,
+                    bool follow_systems_link, File& file);
 
-// Creates a file for this run alone, readable and writable, that no other program
-// can open and that is gone when the run ends, however it ends.
+// Creates a file for this run alone, readable and writable, on a disk rather than in
+// memory, that no other program can open and that is gone when the run ends, however
+// it ends: in the folder scratch_folder names. What waits there may be as large as the
+// invoice, so memory stays small at any size.
 Error create_scratch_file(File& file);
+std::string scratch_folder();
 
 }  // namespace platform

@@ -2,8 +2,11 @@
 // and names looked up in them, new files without a name (O_TMPFILE) named once whole.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -11,7 +14,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <random>
 #include <string_view>
 
 #include "platform/files.hpp"
@@ -93,6 +99,57 @@ std::string proc_name(int file) {
   std::array<char, 16> digits{};
   char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), file).ptr;
   return "/proc/self/fd/" + std::string(digits.data(), end);
+}
+
+// Links followed on the way to a folder before giving up, as the kernel's own limit.
+constexpr int kMaxLinks = 40;
+
+// The text of the link name in folder, if the system would follow it for this user.
+// fs.protected_symlinks: the system follows a link in a shared sticky folder only for
+// its owner, or when the folder's owner owns it too. keeps_changing for a name that is
+// no longer a link.
+Error read_link(int folder, const char* name, std::string& target) {
+  struct stat link {};
+  struct stat holder {};
+  if (fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0 || !status_of(folder, holder)) {
+    return last_error();
+  }
+  if (!S_ISLNK(link.st_mode)) return {Problem::keeps_changing, 0};  // a link a moment ago
+  if (shared_sticky(holder, S_IWOTH) && owned_by_a_stranger(holder, link.st_uid)) {
+    return error_from(EACCES);
+  }
+  std::array<char, 4096> text{};
+  const ssize_t length = readlinkat(folder, name, text.data(), text.size());
+  if (length < 0) return last_error();
+  if (static_cast<std::size_t>(length) >= text.size()) return error_from(ENAMETOOLONG);
+  target.assign(text.data(), static_cast<std::size_t>(length));
+  return {};
+}
+
+// Whether the folder is /proc (or another mount of it), whose links the system alone
+// follows rightly: /proc/self is a process's folder, /proc/self/fd/N an open file
+// whatever its name, and their text is no path to walk.
+bool on_proc(int folder) {
+  struct statfs system {};
+  return fstatfs(folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
+// The names of path from left to right; "" and "." left out.
+std::deque<std::string> names_of(std::string_view path) {
+  std::deque<std::string> names;
+  while (!path.empty()) {
+    const std::size_t slash = std::min(path.find('/'), path.size());
+    const std::string_view name = path.substr(0, slash);
+    if (!name.empty() && name != ".") names.emplace_back(name);
+    path.remove_prefix(std::min(slash + 1, path.size()));
+  }
+  return names;
+}
+
+// Opens one folder of a walk: the entry name of folder, which must be a folder itself,
+// without following a link (unless follow, for the system's own).
+int open_subfolder(int folder, const char* name, bool follow) {
+  return openat(folder, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
 }
 
 // The extended attribute that holds a file's access control list.
@@ -232,11 +289,17 @@ Error lock_file(const File& file) {
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
-  while (fcntl(descriptor(file), F_OFD_SETLKW, &whole) != 0) {
+  while (fcntl(descriptor(file), F_OFD_SETLK, &whole) != 0) {
+    if (errno == EAGAIN || errno == EACCES) return {Problem::in_use, errno};
     if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return {};  // no locks here
     if (errno != EINTR) return last_error();
   }
   return {};
+}
+
+Error sync_file(const File& file) {
+  if (fsync(descriptor(file)) == 0) return {};
+  return errno == EINVAL || errno == EROFS ? Error{Problem::unsupported, errno} : last_error();
 }
 
 Error split_path(const std::string& path, std::string& folder, std::string& name) {
@@ -248,13 +311,68 @@ Error split_path(const std::string& path, std::string& folder, std::string& name
 }
 
 Error open_folder(const Folder* base, const std::string& path, Folder& folder) {
-  const int opened = openat(base != nullptr ? descriptor(*base) : AT_FDCWD, path.c_str(),
-                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (opened < 0) return folder_error(errno);
-  folder.file = File(opened);
+  if (path.empty()) return {Problem::no_such_folder, ENOENT};
+  std::deque<std::string> names = names_of(path);
+  const bool from_root = path.front() == '/';
+  File current(open_subfolder(from_root         ? AT_FDCWD
+                              : base != nullptr ? descriptor(*base)
+                                                : AT_FDCWD,
+                              from_root ? "/" : ".", true));
+  if (!current) return folder_error(errno);
+  int links = 0;
+  while (!names.empty()) {
+    const std::string name = std::move(names.front());
+    names.pop_front();
+    struct stat status {};
+    // ".." is the folder above the one reached, as the system takes it.
+    if (name != ".." &&
+        fstatat(descriptor(current), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      return folder_error(errno);
+    }
+    const bool systems_link =
+        name != ".." && S_ISLNK(status.st_mode) && on_proc(descriptor(current));
+    if (name != ".." && S_ISLNK(status.st_mode) && !systems_link) {
+      if (++links > kMaxLinks) return error_from(ELOOP);
+      std::string target;
+      if (const Error error = read_link(descriptor(current), name.c_str(), target)) {
+        return error.problem == Problem::keeps_changing ? Error{Problem::keeps_changing, 0} : error;
+      }
+      if (target.empty()) return {Problem::no_such_folder, ENOENT};
+      std::deque<std::string> leads_to = names_of(target);
+      names.insert(names.begin(), leads_to.begin(), leads_to.end());
+      if (target.front() == '/') {
+        current = File(open_subfolder(AT_FDCWD, "/", true));
+        if (!current) return folder_error(errno);
+      }
+      continue;
+    }
+    if (name != ".." && !systems_link && !S_ISDIR(status.st_mode)) {
+      return {Problem::no_such_folder, ENOTDIR};
+    }
+    File next(open_subfolder(descriptor(current), name.c_str(), name == ".." || systems_link));
+    // A folder that became a link since it was looked at: a change, looked at again.
+    if (!next)
+      return errno == ELOOP || errno == ENOTDIR ? Error{Problem::keeps_changing, 0}
+                                                : folder_error(errno);
+    current = std::move(next);
+  }
+  folder.file = std::move(current);
   folder.path = path;
   return {};
 }
+
+Error sync_folder(const Folder& folder) {
+  if (fsync(descriptor(folder)) == 0) return {};
+  // Some file systems sync no folder; they say so.
+  return errno == EINVAL || errno == EROFS ? Error{Problem::unsupported, errno} : last_error();
+}
+
+bool names_stay(const Folder& folder) {
+  int flags = 0;
+  return ioctl(descriptor(folder), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+}
+
+bool links_are_the_systems(const Folder& folder) { return on_proc(descriptor(folder)); }
 
 Error look_at_path(const char* path, Entry& entry) {
   struct stat status {};
@@ -277,35 +395,22 @@ Error look_at(const Folder& folder, const std::string& name, Entry& entry) {
 }
 
 Error follow_link(const Folder& folder, const std::string& name, std::string& target) {
-  struct stat link {};
-  struct stat holder {};
-  if (fstatat(descriptor(folder), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !status_of(descriptor(folder), holder)) {
-    return last_error();
-  }
-  if (!S_ISLNK(link.st_mode)) return {Problem::keeps_changing, 0};  // a link a moment ago
-  // fs.protected_symlinks: the system follows a link in a shared sticky folder only for
-  // its owner, or when the folder's owner owns it too.
-  if (shared_sticky(holder, S_IWOTH) && owned_by_a_stranger(holder, link.st_uid)) {
-    return error_from(EACCES);
-  }
-  std::array<char, 4096> text{};
-  const ssize_t length = readlinkat(descriptor(folder), name.c_str(), text.data(), text.size());
-  if (length < 0) return last_error();
-  if (static_cast<std::size_t>(length) >= text.size()) return error_from(ENAMETOOLONG);
-  target.assign(text.data(), static_cast<std::size_t>(length));
-  return {};
+  return read_link(descriptor(folder), name.c_str(), target);
 }
 
 Error open_to_look(const Folder& folder, const std::string& name, File& file) {
-  int opened = openat(descriptor(folder), name.c_str(),
-                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  // A file this user may not read is still known by a handle that only points at it.
-  if (opened < 0 && errno == EACCES) {
-    opened = openat(descriptor(folder), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  // First only pointed at: a device or FIFO is never opened, a regular file is opened
+  // to read what it has. A file this user may not read stays only pointed at.
+  File pointed(openat(descriptor(folder), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!pointed) return last_error();
+  struct stat status {};
+  if (!status_of(descriptor(pointed), status)) return last_error();
+  if (S_ISREG(status.st_mode)) {
+    File readable(openat(descriptor(folder), name.c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (readable && identity_of(readable) == identity_from(status)) pointed = std::move(readable);
   }
-  if (opened < 0) return last_error();
-  file = File(opened);
+  file = std::move(pointed);
   return {};
 }
 
@@ -315,10 +420,11 @@ Error may_write(const Folder& folder, const File& existing) {
   if (!status_of(descriptor(folder), holder) || !status_of(descriptor(existing), status)) {
     return last_error();
   }
-  // fs.protected_regular: in a shared sticky folder the system refuses to open a
-  // stranger's file with O_CREAT, as a shell's > does, for root too.
-  if (S_ISREG(status.st_mode) && shared_sticky(holder, S_IWOTH | S_IWGRP) &&
-      owned_by_a_stranger(holder, status.st_uid)) {
+  // fs.protected_regular and fs.protected_fifos: in a shared sticky folder the system
+  // refuses to open a stranger's file or FIFO with O_CREAT, as a shell's > does, for
+  // root too.
+  if ((S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode)) &&
+      shared_sticky(holder, S_IWOTH | S_IWGRP) && owned_by_a_stranger(holder, status.st_uid)) {
     return error_from(EACCES);
   }
   // The kernel's own answer, access control lists, read-only mounts and root included.
@@ -349,33 +455,31 @@ bool renames_over(const Folder& folder, const File& existing) {
          folder_status.stx_dev_minor == file_status.stx_dev_minor;
 }
 
-bool names_own_descriptor(const char* path, int& number) {
-  const std::string_view name(path);
-  constexpr std::array<std::string_view, 3> kStandard = {"/dev/stdin", "/dev/stdout",
-                                                         "/dev/stderr"};
-  for (std::size_t stream = 0; stream < kStandard.size(); ++stream) {
-    if (name == kStandard[stream]) {
-      number = static_cast<int>(stream);
-      return true;
-    }
-  }
-  for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
-    if (!name.starts_with(folder) || name.size() == folder.size()) continue;
-    const std::string_view digits = name.substr(folder.size());
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    return error == std::errc{} && end == digits.data() + digits.size() && number >= 0;
+bool names_own_descriptor(const Folder& folder, const std::string& name, int& number) {
+  if (!on_proc(descriptor(folder))) return false;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+  if (error != std::errc{} || end != name.data() + name.size() || number < 0) return false;
+  // The folder of the process's descriptors as /proc/self/fd or, per thread,
+  // /proc/thread-self/fd give it: the same folder whatever way led there.
+  const FileIdentity reached = identity_of(folder.file);
+  for (const char* own : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+    struct stat status {};
+    if (stat(own, &status) == 0 && identity_from(status) == reached) return true;
   }
   return false;
 }
 
-Error open_own_descriptor(int number, File& file) {
-  const int flags = fcntl(number, F_GETFL);
-  if (flags < 0) return last_error();
-  if ((flags & O_ACCMODE) == O_RDONLY) return error_from(EBADF);  // not open for writing
-  const int copy = fcntl(number, F_DUPFD_CLOEXEC, 3);
-  if (copy < 0) return last_error();
-  file = File(copy);
-  return {};
+bool is_device_name(const char* /*path*/) { return false; }
+
+Error open_device(const char* /*path*/, File& /*file*/) { return {Problem::unsupported, ENOTSUP}; }
+
+Error open_anew(const File& file, File& own) {
+  // The name in /proc opens the file itself, not the open file behind the descriptor.
+  const int opened =
+      open(proc_name(descriptor(file)).c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (opened < 0) return {Problem::unsupported, errno};
+  own = File(opened);
+  return identity_of(own) == identity_of(file) ? Error{} : Error{Problem::keeps_changing, 0};
 }
 
 Error create_unnamed_file(const Folder& folder, bool private_file, File& file) {
@@ -457,27 +561,39 @@ Error remove_name(const Folder& folder, const std::string& name) {
   return unlinkat(descriptor(folder), name.c_str(), 0) == 0 ? Error{} : last_error();
 }
 
-Error open_in_place(const char* path, bool wait, File& file) {
-  const int opened = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | (wait ? 0 : O_NONBLOCK));
+Error open_in_place(const Folder& folder, const std::string& name, bool wait,
+                    bool follow_systems_link, File& file) {
+  // O_NONBLOCK: a FIFO without a reader, or one put under the name meanwhile, must not
+  // make the run wait unless it is to wait.
+  const int follow = follow_systems_link && on_proc(descriptor(folder)) ? 0 : O_NOFOLLOW;
+  const int opened = openat(descriptor(folder), name.c_str(),
+                            O_WRONLY | O_NOCTTY | O_CLOEXEC | follow | (wait ? 0 : O_NONBLOCK));
   if (opened < 0) return !wait && errno == ENXIO ? Error{} : last_error();
   file = File(opened);
   (void)fcntl(opened, F_SETFL, 0);
   return {};
 }
 
-Error open_in_place(const Folder& folder, const std::string& name, File& file) {
-  // O_NONBLOCK: a FIFO put under the name meanwhile must not make the run wait.
-  const int opened = openat(descriptor(folder), name.c_str(),
-                            O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (opened < 0) return last_error();
-  file = File(opened);
-  (void)fcntl(opened, F_SETFL, 0);
-  return {};
+std::string scratch_folder() {
+  // /var/tmp is kept on a disk where /tmp may be memory.
+  const char* chosen = std::getenv("TMPDIR");
+  return chosen != nullptr && chosen[0] != '\0' ? chosen : "/var/tmp";
 }
 
 Error create_scratch_file(File& file) {
-  const int opened = memfd_create("invoice-export", MFD_CLOEXEC);
-  if (opened < 0) return last_error();
+  const std::string folder = scratch_folder();
+  int opened = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (opened < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without unnamed files: a private name, taken away at once.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && opened < 0; ++attempt) {
+      const std::string path = folder + "/.invoice-export-" + std::to_string(random()) + ".tmp";
+      opened = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (opened >= 0) (void)unlink(path.c_str());
+      if (opened < 0 && errno != EEXIST) break;
+    }
+  }
+  if (opened < 0) return errno == ENOENT ? Error{Problem::no_such_folder, errno} : last_error();
   file = File(opened);
   return {};
 }

@@ -272,16 +272,25 @@ Error rewind_file(const File& file) {
 }
 
 Error lock_file(const File& file) {
-  // Every byte the file may ever have; the system waits until no other handle holds
-  // any of them. The lock goes with the handle.
+  // Every byte the file may ever have, held by no other handle. The lock goes with the
+  // handle.
   OVERLAPPED from_start{};
-  if (LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &from_start) !=
-      0) {
+  if (LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                 MAXDWORD, &from_start) != 0) {
     return {};
   }
   const DWORD code = GetLastError();
+  if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
+    return {Problem::in_use, static_cast<int>(code)};
+  }
   // A handle that keeps no locks (a pipe or console redirected by the caller, say).
   return code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ? Error{} : error_from(code);
+}
+
+Error sync_file(const File& file) {
+  // A pipe or console keeps nothing to flush to a disk.
+  if (GetFileType(handle_of(file)) != FILE_TYPE_DISK) return {Problem::unsupported, 0};
+  return FlushFileBuffers(handle_of(file)) != 0 ? Error{} : last_error();
 }
 
 Error split_path(const std::string& path, std::string& folder, std::string& name) {
@@ -326,6 +335,14 @@ Error open_folder(const Folder* base, const std::string& path, Folder& folder) {
   folder.path = to_utf8(full);
   return {};
 }
+
+// Windows writes a rename through to the disk itself (MOVEFILE_WRITE_THROUGH) and has
+// no folder to sync.
+Error sync_folder(const Folder& /*folder*/) { return {Problem::unsupported, 0}; }
+
+bool names_stay(const Folder& /*folder*/) { return false; }
+
+bool links_are_the_systems(const Folder& /*folder*/) { return false; }
 
 Error look_at_path(const char* path, Entry& entry) {
   entry = {};
@@ -398,20 +415,25 @@ Error may_write(const Folder& /*folder*/, const File& existing) {
 
 bool renames_over(const Folder& /*folder*/, const File& /*existing*/) { return true; }
 
-bool names_own_descriptor(const char* /*path*/, int& /*number*/) { return false; }
+bool names_own_descriptor(const Folder& /*folder*/, const std::string& /*name*/, int& /*number*/) {
+  return false;
+}
 
-Error open_own_descriptor(int number, File& file) {
-  const DWORD stream = number == 1 ? STD_OUTPUT_HANDLE : number == 2 ? STD_ERROR_HANDLE : 0;
-  const HANDLE standard = stream == 0 ? nullptr : GetStdHandle(stream);
-  if (standard == nullptr || standard == INVALID_HANDLE_VALUE) {
-    return error_from(ERROR_INVALID_HANDLE);
+bool is_device_name(const char* path) { return full_path(to_wide(path)).starts_with(L"\\\\.\\"); }
+
+Error open_device(const char* path, File& file) {
+  const std::wstring full = full_path(to_wide(path));
+  if (full.empty()) return last_error();
+  return open_for_writing(full, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, file);
+}
+
+Error open_anew(const File& file, File& own) {
+  const HANDLE opened =
+      ReOpenFile(handle_of(file), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+  if (opened == INVALID_HANDLE_VALUE) {
+    return {Problem::unsupported, static_cast<int>(GetLastError())};
   }
-  HANDLE copy = nullptr;
-  if (DuplicateHandle(GetCurrentProcess(), standard, GetCurrentProcess(), &copy, 0, FALSE,
-                      DUPLICATE_SAME_ACCESS) == 0) {
-    return last_error();
-  }
-  file = File(native(copy));
+  own = File(native(opened));
   return {};
 }
 
@@ -448,7 +470,11 @@ Error rename_over(const Folder& folder, const std::string& from, const std::stri
   const std::wstring source = path_in(folder, from);
   const std::wstring target = path_in(folder, to);
   for (int attempt = 1;; ++attempt) {
-    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return {};
+    // Done only once on the disk, so that a power cut cannot undo it.
+    if (MoveFileExW(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+      return {};
+    }
     const DWORD code = GetLastError();
     const bool briefly_held = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
     if (!briefly_held || attempt == kRenameAttempts) {
@@ -461,7 +487,8 @@ Error rename_over(const Folder& folder, const std::string& from, const std::stri
 }
 
 Error rename_to_free_name(const Folder& folder, const std::string& from, const std::string& to) {
-  return MoveFileExW(path_in(folder, from).c_str(), path_in(folder, to).c_str(), 0) != 0
+  return MoveFileExW(path_in(folder, from).c_str(), path_in(folder, to).c_str(),
+                     MOVEFILE_WRITE_THROUGH) != 0
              ? Error{}
              : last_error();
 }
@@ -470,13 +497,8 @@ Error remove_name(const Folder& folder, const std::string& name) {
   return DeleteFileW(path_in(folder, name).c_str()) != 0 ? Error{} : last_error();
 }
 
-Error open_in_place(const char* path, bool /*wait*/, File& file) {
-  const std::wstring full = full_path(to_wide(path));
-  if (full.empty()) return last_error();
-  return open_for_writing(full, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, file);
-}
-
-Error open_in_place(const Folder& folder, const std::string& name, File& file) {
+Error open_in_place(const Folder& folder, const std::string& name, bool /*wait*/,
+                    bool /*follow_systems_link*/, File& file) {
   // The name itself, never where a link or junction under it leads.
   File candidate;
   if (const Error error = open_for_writing(path_in(folder, name), FILE_SHARE_READ,
@@ -486,6 +508,14 @@ Error open_in_place(const Folder& folder, const std::string& name, File& file) {
   if (entry_of(candidate).kind == EntryKind::link) return error_from(ERROR_CANT_RESOLVE_FILENAME);
   file = std::move(candidate);
   return {};
+}
+
+std::string scratch_folder() {
+  std::wstring folder(MAX_PATH + 1, L'\0');
+  const DWORD length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+  folder.resize(length <= folder.size() ? length : 0);
+  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  return to_utf8(folder);
 }
 
 Error create_scratch_file(File& file) {

@@ -13,9 +13,16 @@ namespace platform {
 
 // Makes the process safe to run before it opens anything: a standard stream the
 // caller closed is reopened on the null device, so that no file the program opens
-// takes its number; a write to a closed pipe is an error to report, not a signal
-// that ends the program; the console passes bytes through untranslated.
+// takes its number (and is remembered as closed, see open_own_descriptor); a write to
+// a closed pipe is an error to report, not a signal that ends the program; the console
+// passes bytes through untranslated.
 void prepare_process();
+
+// A handle of its own to what the process's descriptor number (1: standard output)
+// holds, to be written as it is: where it stands, appending where it was opened to
+// append. A standard stream the caller closed is no place to write, as for any other
+// program (EBADF), though prepare_process put the null device under its number.
+Error open_own_descriptor(int number, File& file);
 
 enum class Stream { out, err };
 
@@ -57,8 +64,11 @@ void release_signals();
 
 // Until forget_at_signal, a signal that ends the process first removes the name name
 // in folder, if it still names the file identity: a temporary file the run created.
-// A signal the caller chose to ignore (nohup) stays ignored. On Windows, which
-// removes such a file with its last handle, nothing is to do.
+// A signal the caller chose to ignore (nohup) stays ignored. The two signals the C
+// library keeps for itself (32 and 33), which no handler of the program may take, are
+// held back meanwhile: they end the run once the file is gone, or never, once the
+// invoice is in place. On Windows, which removes such a file with its last handle,
+// nothing is to do.
 void remove_at_signal(const Folder& folder, const std::string& name, FileIdentity identity);
 void forget_at_signal();
 

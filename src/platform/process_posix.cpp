@@ -42,11 +42,22 @@ KernelMask set_mask(int how, KernelMask mask) {
   return previous;
 }
 
+// The two real-time signals the C library keeps for itself, which end a process by
+// default but take no handler through it: bits 32 and 33 of the mask.
+constexpr KernelMask kLibrarysSignals = KernelMask{3} << 31;
+
 // What hold_signals found, for release_signals.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one process's mask
 KernelMask mask_before_hold = 0;
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 bool holding = false;
+// Whether the library's two signals are held back for a temporary file.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+bool holding_librarys_signals = false;
+
+// The standard streams the caller closed, one bit each, as prepare_process found them.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once at start
+unsigned closed_streams = 0;
 
 // The temporary file a signal takes away: the folder it is in, its name there and
 // which file it is.
@@ -116,7 +127,10 @@ void watch_signals() {
 void prepare_process() {
   for (int stream = 0; stream <= 2; ++stream) {
     // open takes the lowest free number: the closed stream's own.
-    if (fcntl(stream, F_GETFD) < 0 && errno == EBADF) (void)open("/dev/null", O_RDWR);
+    if (fcntl(stream, F_GETFD) < 0 && errno == EBADF) {
+      closed_streams |= 1U << stream;
+      (void)open("/dev/null", O_RDWR);
+    }
   }
   (void)std::signal(SIGPIPE, SIG_IGN);
   // A file past the size limit is a failed write, not a killed program.
@@ -155,17 +169,32 @@ Arguments command_line(int argc, char** argv) {
 
 bool slash_options() { return false; }
 
+Error open_own_descriptor(int number, File& file) {
+  if (number >= 0 && number <= 2 && (closed_streams & (1U << number)) != 0) {
+    return {Problem::other, EBADF};
+  }
+  const int flags = fcntl(number, F_GETFL);
+  if (flags < 0) return {Problem::other, errno};
+  if ((flags & O_ACCMODE) == O_RDONLY) return {Problem::other, EBADF};  // not open for writing
+  const int copy = fcntl(number, F_DUPFD_CLOEXEC, 3);
+  if (copy < 0) return {Problem::other, errno};
+  file = File(copy);
+  return {};
+}
+
 void hold_signals() {
   if (holding) return;
-  // SIGKILL and SIGSTOP are the system's, which it never holds back.
-  mask_before_hold = set_mask(SIG_BLOCK, kEverySignal);
+  // SIGKILL and SIGSTOP are the system's, which it never holds back. The library's two
+  // signals, if held for a temporary file, are not the caller's mask.
+  mask_before_hold = set_mask(SIG_BLOCK, kEverySignal) &
+                     ~(holding_librarys_signals ? kLibrarysSignals : KernelMask{0});
   holding = true;
 }
 
 void release_signals() {
   if (!holding) return;
   holding = false;
-  (void)set_mask(SIG_SETMASK, mask_before_hold);
+  (void)set_mask(SIG_SETMASK, mask_before_hold | (holding_librarys_signals ? kLibrarysSignals : 0));
 }
 
 void remove_at_signal(const Folder& folder, const std::string& name, FileIdentity identity) {
@@ -175,8 +204,18 @@ void remove_at_signal(const Folder& folder, const std::string& name, FileIdentit
   temporary.inode = static_cast<ino_t>(identity.object);
   temporary.folder.store(static_cast<int>(folder.file.handle));
   watch_signals();
+  if (!holding_librarys_signals) {
+    holding_librarys_signals = true;
+    if (!holding) (void)set_mask(SIG_BLOCK, kLibrarysSignals);
+  }
 }
 
-void forget_at_signal() { temporary.folder.store(-1); }
+void forget_at_signal() {
+  temporary.folder.store(-1);
+  if (!holding_librarys_signals) return;
+  holding_librarys_signals = false;
+  // One that came meanwhile ends the run now, with nothing of it left behind.
+  if (!holding) (void)set_mask(SIG_UNBLOCK, kLibrarysSignals);
+}
 
 }  // namespace platform

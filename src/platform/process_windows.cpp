@@ -19,6 +19,22 @@ void prepare_process() {
   (void)SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
+Error open_own_descriptor(int number, File& file) {
+  const DWORD stream = number == 1 ? STD_OUTPUT_HANDLE : number == 2 ? STD_ERROR_HANDLE : 0;
+  const HANDLE standard = stream == 0 ? nullptr : GetStdHandle(stream);
+  // A stream the caller did not give the program has no handle.
+  if (standard == nullptr || standard == INVALID_HANDLE_VALUE) {
+    return {Problem::other, ERROR_INVALID_HANDLE};
+  }
+  HANDLE copy = nullptr;
+  if (DuplicateHandle(GetCurrentProcess(), standard, GetCurrentProcess(), &copy, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS) == 0) {
+    return {Problem::other, static_cast<int>(GetLastError())};
+  }
+  file = File(reinterpret_cast<NativeHandle>(copy));
+  return {};
+}
+
 void write_console(Stream stream, std::string_view bytes) {
   const HANDLE console = GetStdHandle(stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (console == nullptr || console == INVALID_HANDLE_VALUE) return;

@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -108,6 +109,23 @@ struct FolderWatch {
   }
   int descriptor;
 };
+
+// The exit status of process, or nothing if it has not ended within seconds (it is
+// then killed).
+std::optional<int> exit_within(int process, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(process), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid != 0) {
+      return fixture::wait_for_exit(process);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(process, SIGKILL);
+  (void)fixture::wait_for_exit(process);
+  return std::nullopt;
+}
 
 // A file in place of the output keeps its permissions; a link keeps being a link, and
 // the file it leads to (made if missing) receives the invoice.
@@ -814,6 +832,190 @@ TEST(InvoiceOutput, StrangersLinksAndFilesInASharedStickyFolderAreRefused) {
   }
 }
 
+// The same rule holds for every link on the path, whatever it leads to: in a shared
+// sticky folder, where the system's own protections may be off, a stranger's link
+// leads root's run neither onto a device, nor into a FIFO the stranger reads, nor into
+// a folder of root's; and a stranger's FIFO under the output's name is refused as the
+// system refuses to open it. Root's own link to a folder is followed.
+TEST(InvoiceOutput, StrangersLinksLeadNowhereWhateverTheyLeadTo) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "the sticky bit is Unix";
+  if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as other users");
+  struct Case {
+    const char* what;
+    const char* output;  // in the shared folder
+    unsigned owner;      // of the link (or FIFO) the output names
+    bool written;
+  };
+  const Case kCases[] = {
+      {"nobody's link to a device", "dev.txt", fixture::kNobody, false},
+      {"nobody's link to nobody's FIFO", "fifo.txt", fixture::kNobody, false},
+      {"nobody's link to root's folder, on the way", "dirlink/planted.txt", fixture::kNobody,
+       false},
+      {"nobody's FIFO under the output's name", "potok.txt", fixture::kNobody, false},
+      {"root's own link to root's folder, on the way", "dirlink/planted.txt", 0, true},
+  };
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fixture::TempFolder shared;
+    own(shared.path, 0, 0, 01777);
+    fixture::TempFolder secret;  // root's own folder
+    own(secret.path, 0, 0, 0700);
+    // A device that takes whatever is written (as /dev/null does), two FIFOs of nobody's
+    // with their readers waiting, and links to them and to root's folder.
+    ASSERT_EQ(mknod((secret.path / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    std::vector<int> readers;
+    for (const char* name : {"nobody-fifo", "potok.txt"}) {
+      const fs::path fifo = shared.path / name;
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+      ASSERT_EQ(lchown(fifo.c_str(), c.owner, c.owner), 0);
+      readers.push_back(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      ASSERT_GE(readers.back(), 0);
+    }
+    fs::create_symlink(secret.path / "null", shared.path / "dev.txt");
+    fs::create_symlink(shared.path / "nobody-fifo", shared.path / "fifo.txt");
+    fs::create_symlink(secret.path, shared.path / "dirlink");
+    for (const char* name : {"dev.txt", "fifo.txt", "dirlink"}) {
+      ASSERT_EQ(lchown((shared.path / name).c_str(), c.owner, c.owner), 0);
+    }
+    const std::string output = (shared.path / c.output).string();
+    const fixture::RunResult run = fixture::run_invoice_export(folder.path, {output});
+    for (const int reader : readers) {
+      std::array<char, 256> received{};
+      EXPECT_LE(read(reader, received.data(), received.size()), 0) << "a FIFO got the invoice";
+      close(reader);
+    }
+    if (c.written) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(fixture::read_file(secret.path / "planted.txt"), fixture::golden_invoice());
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "Niemozliwe otwarcie " + output + ": brak uprawnien\n");
+      EXPECT_EQ(fixture::entry_names(secret.path), std::vector<std::string>{"null"});
+    }
+  }
+}
+
+// An output written in place, or to standard output, waits for the commit in a file on
+// a disk (TMPDIR, else /var/tmp), never in memory: an invoice of any size then costs a
+// few MiB of memory. A full disk there fails the run and says where.
+TEST(InvoiceOutput, WhatWaitsForTheCommitLiesOnADisk) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "TMPDIR and tmpfs are Unix";
+  fixture::TempFolder folder;
+  SmallDisk disk(folder.path / "disk");
+  if (!disk.mounted && !fixture::running_as_root()) SKIP_WITHOUT("root, to mount a 64 KiB tmpfs");
+  if (!disk.mounted) GTEST_SKIP() << "this machine allows no tmpfs mount; not tested";
+  fixture::write_tables(folder.path, fixture::many_positions(2000));  // about 190 KB
+  const fixture::RunResult run = fixture::run_invoice_export(
+      folder.path, {"-"}, {.environment = {"TMPDIR=" + disk.path.string()}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.ends_with("Blad zapisu -: brak miejsca na dysku (plik roboczy w " +
+                                disk.path.string() + ")\n"))
+      << run.err;
+  EXPECT_EQ(fixture::entry_names(disk.path), std::vector<std::string>{});
+  // With room there, the invoice is written whole and nothing stays behind.
+  fixture::TempFolder scratch;
+  const fixture::RunResult roomy = fixture::run_invoice_export(
+      folder.path, {"-"}, {.environment = {"TMPDIR=" + scratch.path.string()}});
+  EXPECT_EQ(roomy.status, 0) << roomy.err;
+  EXPECT_EQ(std::count(roomy.out.begin(), roomy.out.end(), '['), 2001);
+  EXPECT_EQ(fixture::entry_names(scratch.path), std::vector<std::string>{});
+}
+
+// A file written in place that another program keeps locked is waited for two seconds,
+// as a table the sales program holds is, then left as it was.
+TEST(InvoiceOutput, AnotherProgramsLockIsWaitedForTwoSeconds) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "folder modes and fcntl locks are Unix";
+  if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as another user");
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  fixture::TempFolder exchange;  // root's, where the user nobody may add no file
+  own(exchange.path, 0, 0, 0755);
+  const fs::path output = exchange.path / "faktura.txt";
+  fixture::write_file(output, kEarlierInvoice);
+  own(output, 0, 0, 0666);
+  const int holder = open(output.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &whole), 0);
+  const int process =
+      fixture::start_invoice_export(folder.path, {output.string()}, {.unprivileged = true});
+  const std::optional<int> status = exit_within(process, 30);
+  close(holder);
+  ASSERT_TRUE(status.has_value()) << "the run waited for the lock for ever";
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(fixture::read_file(output), kEarlierInvoice);
+  const fixture::RunResult run =
+      fixture::run_invoice_export(folder.path, {output.string()}, {.unprivileged = true});
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// Runs that share one open file as their standard output, as ( a & b ) > file makes
+// them, take their turns too: each locks the file through an open file of its own, so
+// that the lock another run holds, on the open file both share, keeps this one
+// waiting. Here the test holds that lock for half a second, as another run writing
+// its invoice would.
+TEST(InvoiceOutput, RunsSharingOneStandardOutputTakeTurns) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "shared descriptors are Unix";
+  if (fixture::under_valgrind()) GTEST_SKIP() << "a matter of timing, not a memory check";
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  fixture::TempFolder exchange;
+  const fs::path output = exchange.path / "faktury.txt";
+  for (const bool appending : {false, true}) {
+    SCOPED_TRACE(appending ? ">>" : ">");
+    const int shared =
+        open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (appending ? O_APPEND : 0),
+             0644);
+    ASSERT_GE(shared, 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(shared, F_OFD_SETLK, &whole), 0);
+    const int process =
+        fixture::start_invoice_export(folder.path, {"-"}, {.stdout_descriptor = shared});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(fs::file_size(output), 0U) << "the run wrote while another held the file";
+    whole.l_type = F_UNLCK;
+    ASSERT_EQ(fcntl(shared, F_OFD_SETLK, &whole), 0);
+    close(shared);
+    EXPECT_EQ(fixture::wait_for_exit(process), 0);
+    EXPECT_EQ(fixture::read_file(output), fixture::golden_invoice());
+  }
+}
+
+// In a folder that keeps every name given in it (append-only, chattr +a), a temporary
+// name could never be taken away: an existing file there is written in place, a new one
+// takes its name only once whole, and nothing else is ever left.
+TEST(InvoiceOutput, AnAppendOnlyFolderGetsNoTemporaryName) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << "chattr is Linux";
+  if (!fixture::running_as_root()) SKIP_WITHOUT("root, to make a folder append-only");
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  fixture::TempFolder exchange;
+  const fs::path output = exchange.path / "faktura.txt";
+  fixture::write_file(output, kEarlierInvoice);
+  const ino_t inode = inode_of(output);
+  const std::string quoted = "'" + exchange.path.string() + "'";
+  if (std::system(("chattr +a " + quoted + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "this file system keeps no append-only folder; not tested";
+  }
+  const fixture::RunResult replaced = fixture::run_invoice_export(folder.path, {output.string()});
+  const fixture::RunResult created =
+      fixture::run_invoice_export(folder.path, {(exchange.path / "nowa.txt").string()});
+  const std::vector<std::string> names = fixture::entry_names(exchange.path);
+  (void)std::system(("chattr -a " + quoted).c_str());
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(created.status, 0) << created.err;
+  EXPECT_EQ(fixture::read_file(output), fixture::golden_invoice());
+  EXPECT_EQ(inode_of(output), inode);  // written in place
+  EXPECT_EQ(fixture::read_file(exchange.path / "nowa.txt"), fixture::golden_invoice());
+  EXPECT_EQ(names, (std::vector<std::string>{"faktura.txt", "nowa.txt"}));
+}
+
 // Another user keeps swapping the output's name between a file and a link of its own:
 // in a shared sticky folder between its own file and a link to a root-only file, in a
 // folder anyone may write between root's file and a link that leads nowhere. Whatever
@@ -876,23 +1078,6 @@ TEST(InvoiceOutput, SwappedLinksNeverLeadRootsInvoiceAstray) {
       EXPECT_EQ(status.st_mode & 0133, 0U) << std::oct << status.st_mode;
     }
   }
-}
-
-// The exit status of process, or nothing if it has not ended within seconds (it is
-// then killed).
-std::optional<int> exit_within(int process, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    siginfo_t ended{};
-    if (waitid(P_PID, static_cast<id_t>(process), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        ended.si_pid != 0) {
-      return fixture::wait_for_exit(process);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(process, SIGKILL);
-  (void)fixture::wait_for_exit(process);
-  return std::nullopt;
 }
 
 // However a run ends before its invoice is whole, nothing of it is left under any name:
@@ -1068,15 +1253,17 @@ TEST(InvoiceOutput, RunsWritingOneFileInPlaceTakeTurns) {
 }
 
 // The process's own descriptors are written as they are, never replaced: /dev/stdout
-// appended to a log adds the invoice to the log, and "-" is standard output. With the
-// invoice on standard output, the messages that would go there go to standard error.
+// appended to a log adds the invoice to the log, whatever path leads to the descriptor,
+// and "-" is standard output. With the invoice on standard output, the messages that
+// would go there go to standard error, from the run's first line on.
 TEST(InvoiceOutput, OwnDescriptorsAreWrittenAsTheyAre) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "/dev/stdout is Unix";
   const std::string earlier = "earlier line\n";
+  enum class Tables { all, no_goods, none };
   struct Case {
     std::vector<std::string> arguments;
     bool appending;
-    bool tables_complete;
+    Tables tables;
     int status;
     std::string out;
     std::string err = {};
@@ -1086,37 +1273,89 @@ TEST(InvoiceOutput, OwnDescriptorsAreWrittenAsTheyAre) {
   // error, and ends as its lines do.
   const std::string missing = "Niemozliwe otwarcie dtowar.dbf\n";
   const Case kCases[] = {
-      {{"/dev/stdout"}, true, true, 0, earlier + golden},
-      {{"/dev/fd/1"}, true, true, 0, earlier + golden},
-      {{"-"}, false, true, 0, golden},
-      {{"-"}, false, false, 1, "", missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\n"},
+      {{"/dev/stdout"}, true, Tables::all, 0, earlier + golden},
+      {{"/dev/fd/1"}, true, Tables::all, 0, earlier + golden},
+      {{"/dev//stdout"}, true, Tables::all, 0, earlier + golden},
+      {{"/dev/fd/./1"}, true, Tables::all, 0, earlier + golden},
+      {{"/proc/thread-self/fd/1"}, true, Tables::all, 0, earlier + golden},
+      {{"-"}, false, Tables::all, 0, golden},
+      {{"-"},
+       false,
+       Tables::no_goods,
+       1,
+       "",
+       missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\n"},
       {{"/dev/stdout"},
        true,
-       false,
+       Tables::no_goods,
        1,
        earlier,
        missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\n"},
       {{"--no-clobber", "-"},
        false,
-       true,
+       Tables::all,
        1,
        "",
        "Niemozliwe otwarcie -\nNiemozliwe otwarcie -: plik juz istnieje\n"},
+      // Failures found before the output is looked at.
+      {{"--tables=/nonexistent", "-"},
+       false,
+       Tables::all,
+       1,
+       "",
+       "Niemozliwe otwarcie /nonexistent\nNiemozliwe otwarcie /nonexistent: brak folderu\n"},
+      {{"--tables=/etc/passwd", "-"},
+       false,
+       Tables::all,
+       1,
+       "",
+       "Niemozliwe otwarcie /etc/passwd\nNiemozliwe otwarcie /etc/passwd: to nie jest folder\n"},
+      {{"--to-code=cp1250", "-"},
+       false,
+       Tables::none,
+       1,
+       "",
+       "Niemozliwe otwarcie dfaktura.dbf\nNiemozliwe otwarcie dfaktura.dbf: brak pliku\n"},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.arguments.back() + (c.tables_complete ? "" : ", a table missing"));
+    std::string arguments;
+    for (const std::string& argument : c.arguments) arguments += argument + " ";
+    SCOPED_TRACE(arguments + (c.tables == Tables::all ? "" : ", tables missing"));
     fixture::TempFolder folder;
-    fixture::write_tables(folder.path, fixture::sample_invoice());
-    if (!c.tables_complete) fs::remove(folder.path / "dtowar.dbf");
+    std::vector<std::string> names;
+    if (c.tables != Tables::none) {
+      fixture::write_tables(folder.path, fixture::sample_invoice());
+      names = {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"};
+    }
+    if (c.tables == Tables::no_goods) {
+      fs::remove(folder.path / "dtowar.dbf");
+      names.pop_back();
+    }
     fixture::RunOptions options;
     if (c.appending) options.stdout_log = earlier;
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, c.arguments, options);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
-    std::vector<std::string> names = {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"};
-    if (!c.tables_complete) names.pop_back();
     EXPECT_EQ(fixture::entry_names(folder.path), names);
+  }
+}
+
+// Standard output closed by the caller (>&-) is no place for the invoice, whatever path
+// names it: the run fails with the system's reason, as cat or cp would, rather than
+// write the invoice nowhere and say it did.
+TEST(InvoiceOutput, ClosedStandardOutputIsNoPlaceForTheInvoice) {
+  if (fixture::program_is_windows()) GTEST_SKIP() << ">&- is Unix";
+  if (fixture::under_valgrind()) GTEST_SKIP() << "valgrind reports on the stream the test closes";
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::sample_invoice());
+  for (const char* output : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(output);
+    const fixture::RunResult run =
+        fixture::run_invoice_export(folder.path, {output}, {.standard_output_closed = true});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Niemozliwe otwarcie " + std::string(output) + "\nNiemozliwe otwarcie " +
+                           output + ": Bad file descriptor\n");
   }
 }
 

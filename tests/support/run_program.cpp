@@ -71,11 +71,20 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   return argv;
 }
 
+// The environment of the run: the test's own, with options.environment added.
+std::vector<std::string> environment_of(const RunOptions& options) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  entries.insert(entries.end(), options.environment.begin(), options.environment.end());
+  return entries;
+}
+
 // In the child: points standard output and error at the files, sets up what options
-// ask for, enters folder and runs the command; never returns. Only calls that are
-// safe after fork in a process with other threads (no allocation).
-[[noreturn]] void exec_in_child(const char* folder, char* const* argv, const char* out_path,
-                                const char* err_path, const RunOptions& options) {
+// ask for, enters folder and runs the command with envp; never returns. Only calls
+// that are safe after fork in a process with other threads (no allocation).
+[[noreturn]] void exec_in_child(const char* folder, char* const* argv, char* const* envp,
+                                const char* out_path, const char* err_path,
+                                const RunOptions& options) {
   const int out =
       open(out_path, O_WRONLY | O_CREAT | (options.stdout_log ? O_APPEND : O_TRUNC), 0666);
   const int err = open(err_path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -84,6 +93,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   }
   close(out);
   close(err);
+  if (options.stdout_descriptor && dup2(*options.stdout_descriptor, 1) < 0) _exit(127);
   if (options.stdout_to_closed_pipe) {
     int ends[2];
     if (pipe(ends) != 0 || dup2(ends[1], 1) < 0) _exit(127);
@@ -117,7 +127,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     close(1);
     close(2);
   }
-  execv(argv[0], argv);
+  if (options.standard_output_closed) close(1);
+  execve(argv[0], argv, envp);
   _exit(127);
 }
 
@@ -156,12 +167,15 @@ RunResult run_invoice_export(const std::filesystem::path& folder,
   const std::string err_path = (capture.path / "stderr").string();
   std::vector<std::string> argv_strings = command_line(arguments, options);
   const std::vector<char*> argv = pointers_to(argv_strings);
+  std::vector<std::string> environment = environment_of(options);
+  const std::vector<char*> envp = pointers_to(environment);
   if (options.stdout_log) write_file(out_path, *options.stdout_log);
 
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    exec_in_child(folder.c_str(), argv.data(), out_path.c_str(), err_path.c_str(), options);
+    exec_in_child(folder.c_str(), argv.data(), envp.data(), out_path.c_str(), err_path.c_str(),
+                  options);
   }
 
   RunResult result;
@@ -211,9 +225,13 @@ int start_invoice_export(const std::filesystem::path& folder,
                          const std::vector<std::string>& arguments, const RunOptions& options) {
   std::vector<std::string> argv_strings = command_line(arguments, options);
   const std::vector<char*> argv = pointers_to(argv_strings);
+  std::vector<std::string> environment = environment_of(options);
+  const std::vector<char*> envp = pointers_to(environment);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) exec_in_child(folder.c_str(), argv.data(), "/dev/null", "/dev/null", options);
+  if (child == 0) {
+    exec_in_child(folder.c_str(), argv.data(), envp.data(), "/dev/null", "/dev/null", options);
+  }
   return child;
 }
 

@@ -29,6 +29,7 @@ struct RunAs {
 
 struct RunOptions {
   bool standard_streams_closed = false;    // 0, 1 and 2 closed: out and err stay empty
+  bool standard_output_closed = false;     // 1 alone closed, as >&- closes it
   bool stdout_to_closed_pipe = false;      // standard output a pipe nobody reads
   bool unprivileged = false;               // as user nobody when the tests run as root, so that
                                            // permissions apply
@@ -41,6 +42,10 @@ struct RunOptions {
   // Standard output appends to a log that holds these bytes already, as >> log does;
   // RunResult::out is then the whole log.
   std::optional<std::string> stdout_log = std::nullopt;
+  // Standard output is this descriptor of the test's, shared with the run as a shell
+  // shares one with the programs of a group ( a & b ) > file.
+  std::optional<int> stdout_descriptor = std::nullopt;
+  std::vector<std::string> environment = {};  // NAME=value, added to the test's own
 };
 
 // Runs the program under test with the given arguments (program name excluded) in

@@ -1,0 +1,352 @@
+// Every step of the output's sequence made to fail, one at a time, through the table of
+// steps the sequence takes them from: what the output path holds afterwards, what is
+// left beside it, the exit status and the message. The runs are made inside the test
+// program, whose table a case changes; no root, small disk or race is needed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "export/export_run.hpp"
+#include "export/invoice_tables.hpp"
+#include "output/steps.hpp"
+#include "run_in_process.hpp"
+#include "run_program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Error;
+using platform::Problem;
+
+constexpr std::string_view kEarlierInvoice = "[Naglowek]\r\nNr=11/2026\r\n";
+constexpr Error kIoError{Problem::other, EIO};
+constexpr Error kDiskFull{Problem::disk_full, ENOSPC};
+constexpr Error kUnsupported{Problem::unsupported, EINVAL};
+
+// The table of steps as it was, put back when the case ends.
+struct StepsRestored {
+  output::Steps saved = output::steps;
+  StepsRestored() = default;
+  StepsRestored(const StepsRestored&) = delete;
+  StepsRestored& operator=(const StepsRestored&) = delete;
+  ~StepsRestored() { output::steps = saved; }
+};
+
+// Calls of one step so far, for a case that fails the second of them.
+int calls = 0;
+
+struct Case {
+  const char* what;
+  void (*fail)();  // changes the table of steps
+  bool in_place;   // the output written in place (as where no rename can replace it)
+  std::vector<std::string> options;
+  std::string_view holds;  // what the path holds: the "earlier" invoice, the "new" one, or
+                           // "part" of the new one
+  int status;
+  std::string err;              // the last line on standard error; <tmp> stands for the
+                                // name of a temporary file left behind
+  bool left_temporary = false;  // a temporary file stays beside the output
+};
+
+// Replaces faktura.txt with each failure and checks what each left.
+void check(const Case& c, const fixture::InvoiceTables& tables) {
+  SCOPED_TRACE(c.what);
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, tables);
+  fixture::write_file(folder.path / "faktura.txt", kEarlierInvoice);
+  const std::string invoice = *fixture::export_tables(tables).invoice;
+  const StepsRestored restored;
+  calls = 0;
+  if (c.in_place) {
+    output::steps.renames_over = [](const platform::Folder&, const platform::File&) {
+      return false;
+    };
+  }
+  c.fail();
+  std::vector<std::string> arguments = c.options;
+  arguments.emplace_back("faktura.txt");
+  const fixture::InProcessRun run = fixture::run_in_process(folder.path, arguments);
+  EXPECT_EQ(run.result.status, c.status) << run.result.err;
+  const std::string held = fixture::read_file(folder.path / "faktura.txt");
+  if (c.holds == "part") {
+    EXPECT_TRUE(invoice.starts_with(held) && held != invoice) << held.size() << " bytes";
+  } else {
+    EXPECT_EQ(held, c.holds == "new" ? invoice : std::string(kEarlierInvoice));
+  }
+  EXPECT_EQ(run.descriptors_left_open, 0);
+  std::vector<std::string> names = fixture::entry_names(folder.path);
+  std::string left_temporary;
+  std::erase_if(names, [&](const std::string& name) {
+    if (!name.starts_with(".invoice-export-")) return false;
+    left_temporary = name;
+    return true;
+  });
+  EXPECT_EQ(names, (std::vector<std::string>{"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf",
+                                             "faktura.txt"}));
+  EXPECT_EQ(!left_temporary.empty(), c.left_temporary);
+  std::string err = c.err;
+  if (const std::size_t at = err.find("<tmp>"); at != std::string::npos) {
+    err.replace(at, 5, left_temporary);
+  }
+  EXPECT_TRUE(run.result.err.ends_with(err)) << run.result.err;
+}
+
+TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
+  if (fixture::program_is_another_build()) GTEST_SKIP() << "runs inside this test program";
+  const std::string written = "Blad zapisu faktura.txt: ";
+  const std::string not_synced = "; faktura zapisana, ale moze nie przetrwac zaniku zasilania\n";
+  const Case kCases[] = {
+      // A new file replaces the output.
+      {"the new file cannot be made",
+       [] {
+         output::steps.create_unnamed_file = [](const platform::Folder&, bool, platform::File&) {
+           return kDiskFull;
+         };
+       },
+       false,
+       {},
+       "earlier",
+       1,
+       "Niemozliwe otwarcie faktura.txt: brak miejsca na dysku\n"},
+      {"no unnamed file here: one with a temporary name instead",
+       [] {
+         output::steps.create_unnamed_file = [](const platform::Folder&, bool, platform::File&) {
+           return kUnsupported;
+         };
+       },
+       false,
+       {},
+       "new",
+       0,
+       ""},
+      {"a write of the new file fails",
+       [] {
+         output::steps.write_bytes = [](const platform::File&, std::span<const char>) {
+           return kDiskFull;
+         };
+       },
+       false,
+       {},
+       "earlier",
+       1,
+       written + "brak miejsca na dysku\n"},
+      {"the new file cannot be synced",
+       [] { output::steps.sync_file = [](const platform::File&) { return kIoError; }; },
+       false,
+       {},
+       "earlier",
+       1,
+       written + "Input/output error\n"},
+      {"the new file cannot be synced here at all",
+       [] { output::steps.sync_file = [](const platform::File&) { return kUnsupported; }; },
+       false,
+       {},
+       "new",
+       0,
+       ""},
+      {"the new file cannot be named",
+       [] {
+         output::steps.name_new_file = [](const platform::Folder&, const platform::File&,
+                                          const std::string&) { return kIoError; };
+       },
+       false,
+       {},
+       "earlier",
+       1,
+       written + "Input/output error\n"},
+      {"the rename fails",
+       [] {
+         output::steps.rename_over = [](const platform::Folder&, const std::string&,
+                                        const std::string&) { return kIoError; };
+       },
+       false,
+       {},
+       "earlier",
+       1,
+       written + "Input/output error\n"},
+      {"the rename fails, and so does removing the temporary name",
+       [] {
+         output::steps.rename_over = [](const platform::Folder&, const std::string&,
+                                        const std::string&) { return kIoError; };
+         output::steps.remove_name = [](const platform::Folder&, const std::string&) {
+           return kIoError;
+         };
+       },
+       false,
+       {},
+       "earlier",
+       1,
+       written + "Input/output error; pozostal plik <tmp>\n",
+       true},
+      {"the folder cannot be synced after the rename",
+       [] { output::steps.sync_folder = [](const platform::Folder&) { return kIoError; }; },
+       false,
+       {},
+       "new",
+       1,
+       written + "Input/output error" + not_synced},
+      {"the folder cannot be synced here at all",
+       [] { output::steps.sync_folder = [](const platform::Folder&) { return kUnsupported; }; },
+       false,
+       {},
+       "new",
+       0,
+       ""},
+      {"--no-sync: nothing is synced",
+       [] {
+         output::steps.sync_file = [](const platform::File&) { return kIoError; };
+         output::steps.sync_folder = [](const platform::Folder&) { return kIoError; };
+       },
+       false,
+       {"--no-sync"},
+       "new",
+       0,
+       ""},
+      // What stands at the path is written in place.
+      {"in place: another program keeps the file locked",
+       [] {
+         output::steps.lock_file = [](const platform::File&) {
+           return Error{Problem::in_use, EAGAIN};
+         };
+       },
+       true,
+       {},
+       "earlier",
+       1,
+       written + "plik uzywany przez inny program (czekano 2 s)\n"},
+      {"in place: the file cannot be emptied",
+       [] { output::steps.empty_file = [](const platform::File&) { return kIoError; }; },
+       true,
+       {},
+       "earlier",
+       1,
+       written + "Input/output error\n"},
+      {"in place: the write fails",
+       [] {
+         output::steps.write_bytes = [](const platform::File&, std::span<const char>) {
+           return kDiskFull;
+         };
+       },
+       true,
+       {},
+       "part",
+       1,
+       written + "brak miejsca na dysku; plik zapisany tylko w czesci\n"},
+      {"in place: the file cannot be synced",
+       [] { output::steps.sync_file = [](const platform::File&) { return kIoError; }; },
+       true,
+       {},
+       "new",
+       1,
+       written + "Input/output error" + not_synced},
+      {"in place: the file cannot be closed",
+       [] {
+         output::steps.close_file = [](platform::File& file) {
+           (void)platform::close_file(file);
+           return kIoError;
+         };
+       },
+       true,
+       {},
+       "new",
+       1,
+       written + "Input/output error; plik zapisany tylko w czesci\n"},
+  };
+  for (const Case& c : kCases) check(c, fixture::sample_invoice());
+}
+
+// An invoice too large to wait in memory waits in a scratch file on a disk, whose
+// failure names where it is.
+TEST(OutputSteps, AFailedScratchFileNamesItsFolder) {
+  if (fixture::program_is_another_build()) GTEST_SKIP() << "runs inside this test program";
+  const Case kCases[] = {
+      {"the scratch file cannot be made",
+       [] { output::steps.create_scratch_file = [](platform::File&) { return kDiskFull; }; },
+       true,
+       {},
+       "earlier",
+       1,
+       "Blad zapisu faktura.txt: brak miejsca na dysku (plik roboczy w " +
+           platform::scratch_folder() + ")\n"},
+      {"the second write of the scratch file fails",
+       [] {
+         output::steps.write_bytes = [](const platform::File& file, std::span<const char> bytes) {
+           return ++calls == 2 ? kDiskFull : platform::write_bytes(file, bytes);
+         };
+       },
+       true,
+       {},
+       "earlier",
+       1,
+       "Blad zapisu faktura.txt: brak miejsca na dysku (plik roboczy w " +
+           platform::scratch_folder() + ")\n"},
+  };
+  const fixture::InvoiceTables tables = fixture::many_positions(3000);  // about 280 KB
+  for (const Case& c : kCases) check(c, tables);
+}
+
+// Waits until a name beginning with prefix appears in folder (30 s at most).
+bool wait_for_name(const fs::path& folder, std::string_view prefix) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& name : fixture::entry_names(folder)) {
+      if (name.starts_with(prefix)) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
+// Where the system makes no unnamed file, the new file has a temporary name until it
+// is whole. The two signals the C library keeps for itself (32, 33), for which the
+// program can install no handler, must not end the run while that name is there.
+TEST(OutputSteps, TheLibrarysSignalsLeaveNoTemporaryFile) {
+  if (fixture::program_is_another_build()) GTEST_SKIP() << "runs inside this test program";
+  fixture::TempFolder folder;
+  fixture::write_tables(folder.path, fixture::many_positions(300000));
+  for (const int signal_number : {32, 33}) {
+    SCOPED_TRACE(signal_number);
+    fixture::write_file(folder.path / "faktura.txt", kEarlierInvoice);
+    const pid_t run = fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+      output::steps.create_unnamed_file = [](const platform::Folder&, bool, platform::File&) {
+        return kUnsupported;
+      };
+      // As the program runs: nothing restores the signal mask after the run.
+      const char* argv[] = {"invoice-export", "faktura.txt", nullptr};
+      const int null = open("/dev/null", O_WRONLY);
+      if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || chdir(folder.path.c_str()) != 0) {
+        _exit(127);
+      }
+      _exit(invoice_export::export_run(2, argv));
+    }
+    ASSERT_TRUE(wait_for_name(folder.path, ".invoice-export-")) << "no temporary file came";
+    kill(run, signal_number);
+    int wait_status = 0;
+    ASSERT_EQ(waitpid(run, &wait_status, 0), run);
+    for (const std::string& name : fixture::entry_names(folder.path)) {
+      EXPECT_FALSE(name.starts_with(".invoice-export-")) << name;
+    }
+    const std::string invoice = fixture::read_file(folder.path / "faktura.txt");
+    if (!WIFEXITED(wait_status) || WEXITSTATUS(wait_status) != 0) {
+      EXPECT_TRUE(invoice == kEarlierInvoice)
+          << invoice.size() << " bytes, not the earlier invoice";
+    } else {
+      EXPECT_TRUE(
+          invoice.ends_with("[Poz300000]\r\nNazwa=abc\r\nSymbol=\r\nJedn=\r\nIlosc=  "
+                            "1\r\nCenaNetto=2.0000\r\nVat=0 %\r\nPKWIU=\r\n"));
+    }
+  }
+}
+
+}  // namespace
