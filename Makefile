@@ -14,7 +14,7 @@ BENCH_AGAINST ?=
 PREFIX ?= /usr/local
 
 .PHONY: all release test demo install package fuzz bench lint deps clean windows test-windows \
-  package-windows
+  package-windows msi
 
 all: release
 
@@ -78,6 +78,12 @@ test-windows: package-windows
 package-windows: windows
 	cd build/windows && cpack -G ZIP
 
+# The installer for 64-bit Windows, build/windows/invoice-export-<version>-x64.msi, from
+# the zip's files (scripts/make-msi, with wixl and msibuild).
+msi: package-windows
+	scripts/install-deps msi
+	cmake --build --preset windows --target msi
+
 # Runs the libFuzzer target for FUZZ_SECONDS, starting from seeds made of the sample
 # and writer tables plus whatever earlier runs kept in build/fuzz/corpus. A crash,
 # sanitizer report, leak or hang is saved as build/fuzz/crash-*, leak-* or timeout-*
@@ -123,7 +129,7 @@ lint:
 # Installs what building, testing, fuzzing and benchmarking need, when it is missing
 # (Debian, as root).
 deps:
-	scripts/install-deps release test fuzz bench lint windows windows-test
+	scripts/install-deps release test fuzz bench lint windows msi windows-test
 
 clean:
 	rm -rf build
