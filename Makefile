@@ -61,8 +61,9 @@ windows:
 # The Windows programs' tests, each under its own Wine (64-bit, and 32-bit Wine for the
 # 32-bit program): the unit tests and the Windows-only end-to-end tests
 # (cross-compiled), then the end-to-end tests against the .exe; last, the zip's README
-# followed word for word in an empty Wine.
-test-windows: package-windows
+# followed word for word in an empty Wine, and the installer installed, upgraded and
+# uninstalled in another.
+test-windows: msi
 	scripts/install-deps windows windows-test test
 	cmake --preset windows-test
 	cmake --build --preset windows-test --parallel $(JOBS)
