@@ -14,7 +14,7 @@ BENCH_AGAINST ?=
 PREFIX ?= /usr/local
 
 .PHONY: all release test demo install package fuzz bench lint deps clean windows test-windows \
-  package-windows
+  package-windows msi
 
 all: release
 
@@ -61,8 +61,9 @@ windows:
 # The Windows programs' tests, each under its own Wine (64-bit, and 32-bit Wine for the
 # 32-bit program): the unit tests and the Windows-only end-to-end tests
 # (cross-compiled), then the end-to-end tests against the .exe; last, the zip's README
-# followed word for word in an empty Wine.
-test-windows: package-windows
+# followed word for word in an empty Wine, and the installer installed, upgraded and
+# uninstalled in another.
+test-windows: msi
 	scripts/install-deps windows windows-test test
 	cmake --preset windows-test
 	cmake --build --preset windows-test --parallel $(JOBS)
@@ -77,6 +78,12 @@ test-windows: package-windows
 # for Windows and the sample tables.
 package-windows: windows
 	cd build/windows && cpack -G ZIP
+
+# The installer for 64-bit Windows, build/windows/invoice-export-<version>-x64.msi, from
+# the zip's files (scripts/make-msi, with wixl and msibuild).
+msi: package-windows
+	scripts/install-deps msi
+	cmake --build --preset windows --target msi
 
 # Runs the libFuzzer target for FUZZ_SECONDS, starting from seeds made of the sample
 # and writer tables plus whatever earlier runs kept in build/fuzz/corpus. A crash,
@@ -123,7 +130,7 @@ lint:
 # Installs what building, testing, fuzzing and benchmarking need, when it is missing
 # (Debian, as root).
 deps:
-	scripts/install-deps release test fuzz bench lint windows windows-test
+	scripts/install-deps release test fuzz bench lint windows msi windows-test
 
 clean:
 	rm -rf build

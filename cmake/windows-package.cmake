@@ -33,6 +33,19 @@ install(FILES examples/dfaktura.dbf examples/dpozycja.dbf examples/dtowar.dbf
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME invoice-export)
 set(CPACK_PACKAGE_FILE_NAME invoice-export-${PROJECT_VERSION}-windows)
+# Taken before include(CPack), which leaves the source package's name in
+# CPACK_PACKAGE_FILE_NAME.
+set(WINDOWS_ZIP ${PROJECT_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.zip)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+# make msi: the installer for 64-bit Windows,
+# build/windows/invoice-export-<version>-x64.msi, made by scripts/make-msi from the zip
+# above (make package-windows), so that it installs the same files; its version is the
+# one the program prints.
+add_custom_target(msi
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-msi
+          ${WINDOWS_ZIP} ${PROJECT_VERSION}
+          ${PROJECT_BINARY_DIR}/invoice-export-${PROJECT_VERSION}-x64.msi
+  VERBATIM)
