@@ -252,13 +252,23 @@ TEST(WindowsProgram, ReadOnlyInvoiceIsRefused) {
   SetFileAttributesW(invoice.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
 }
 
+// What stands beside the batch file: the program, or a stand-in that writes back the
+// arguments it was given.
+enum class Beside : std::uint8_t { program, argument_echo };
+
 // The example batch file unpacked beside the program, under a folder with brackets in
 // its name.
 struct InstalledBatchFile {
-  InstalledBatchFile() {
+  explicit InstalledBatchFile(Beside beside = Beside::program) {
     std::filesystem::create_directories(installed);
-    // On 32-bit Windows the batch file runs the 32-bit program, which its name says.
-    std::filesystem::copy_file(path(program()), installed / path(program()).filename());
+    if (beside == Beside::program) {
+      // On 32-bit Windows the batch file runs the 32-bit program, which its name says.
+      std::filesystem::copy_file(path(program()), installed / path(program()).filename());
+    } else {
+      for (const char* name : {"invoice-export.exe", "invoice-export-x86.exe"}) {
+        std::filesystem::copy_file(path(ARGUMENT_ECHO), installed / name);
+      }
+    }
     std::filesystem::copy_file(path(EXAMPLES_FOLDER) / "export-invoice.bat", batch_file);
   }
   fixture::TempFolder root;
@@ -405,7 +415,7 @@ TEST(WindowsProgram, BatchFileLogForAScheduledTask) {
 
 // Started by a double-click (cmd's command line ends as Explorer leaves it), the batch
 // file waits for a key before its window closes; called from another batch file, or
-// given the folders as a scheduled task does, it never waits. Windows sets cmd's
+// given arguments as a scheduled task is, it never waits. Windows sets cmd's
 // command line itself; Wine's cmd reads it from the environment.
 TEST(WindowsProgram, BatchFileWaitsOnlyAfterADoubleClick) {
   const InstalledBatchFile batch;
@@ -427,6 +437,9 @@ TEST(WindowsProgram, BatchFileWaitsOnlyAfterADoubleClick) {
       {"scheduled task with the folders",
        L"C:\\Windows\\system32\\cmd.exe /c \"\"" + self + L"\" C:\\a C:\\b.txt\"", self,
        L" C:\\a C:\\b.txt", false},
+      {"scheduled task that takes the rest from the settings",
+       L"C:\\Windows\\system32\\cmd.exe /c \"\"" + self + L"\" --no-wait\"", self, L" --no-wait",
+       false},
       {"another batch file, double-clicked",
        L"C:\\Windows\\system32\\cmd.exe /c \"\"" + caller.wstring() + L"\" \"", caller.wstring(),
        L"", false},
@@ -443,6 +456,246 @@ TEST(WindowsProgram, BatchFileWaitsOnlyAfterADoubleClick) {
     const bool waited = run.out.find("Press any key") != std::string::npos;
     EXPECT_EQ(waited, c.waits) << run.out;
   }
+}
+
+// The shop's settings file, in a ProgramData folder of the test's own: the batch file
+// finds it through %ProgramData%, as it finds C:\ProgramData\invoice-export on Windows.
+struct ShopSettings {
+  explicit ShopSettings(const path& program_data)
+      : file(program_data / "invoice-export" / "ustawienia.txt") {
+    if (const wchar_t* earlier = _wgetenv(L"ProgramData")) saved = earlier;
+    _wputenv_s(L"ProgramData", program_data.wstring().c_str());
+  }
+  ~ShopSettings() { _wputenv_s(L"ProgramData", saved.c_str()); }
+  ShopSettings(const ShopSettings&) = delete;
+  ShopSettings& operator=(const ShopSettings&) = delete;
+  // Writes the file as Notepad saves it (UTF-8, CR LF), or removes it for no text.
+  void write(const std::string& text) const {
+    std::filesystem::remove(file);
+    if (text.empty()) return;
+    std::filesystem::create_directories(file.parent_path());
+    fixture::write_file(file, text);
+  }
+  path file;
+  std::wstring saved;
+};
+
+// text with every {root} replaced by root as cmd spells it.
+std::string with_root(std::string text, const path& root) {
+  const std::string name = windows_name(root);
+  for (std::size_t at = 0; (at = text.find("{root}", at)) != std::string::npos; at += name.size()) {
+    text.replace(at, 6, name);
+  }
+  return text;
+}
+
+// Runs the batch file in its root folder with arguments as typed after its name.
+ProgramRun run_batch(const InstalledBatchFile& batch, const std::string& arguments) {
+  return run_command(batch.root.path, nullptr,
+                     L"cmd.exe /c \"\"" + batch.batch_file.wstring() + L"\" " +
+                         platform::to_wide(with_root(arguments, batch.root.path)) + L"\"");
+}
+
+// What the batch file hands the program, from options typed before its paths and from
+// the shop's settings file, and what it refuses rather than leaves out. cmd splits
+// --to-code=cp1250 at the = and the batch file puts it back; the settings' names hold
+// spaces, brackets, & and quotes, and the command line goes over them. A refusal runs
+// nothing. ({root} is the folder cmd runs in, where relative names lead.)
+TEST(WindowsProgram, BatchFileOptionsAndSettings) {
+  const InstalledBatchFile batch(Beside::argument_echo);
+  const path& root = batch.root.path;
+  const ShopSettings settings(root / "ProgramData");
+  const std::string shop =
+      "# Ustawienia eksportu faktury (komentarz z literami: \xC5\xBC\xC3\xB3\xC5\x82w)\r\n"
+      "TABELE={root}\\Sprzedaz (x86) & sp\\Eksport\r\n"
+      "  # FAKTURA=C:\\nie\\to\r\n"
+      "FAKTURA = \"{root}\\Import\\faktura 1.txt\"  \r\n"
+      "DZIENNIK=\r\n"
+      "\r\n"
+      "OPCJE=--to-code cp1250  --no-clobber\r\n";
+  const std::string in_settings =
+      "Plik ustawien {root}\\ProgramData\\invoice-export\\ustawienia.txt: ";
+  const std::string allowed =
+      "; dozwolone: --to-code=KOD --from-code=KOD --no-clobber --strict --warnings "
+      "--no-warnings --no-sync --info --no-wait";
+  const std::string tables_refused =
+      "Opcja --tables niedozwolona: folder tabel to pierwsza sciezka albo TABELE= w ustawieniach";
+  const std::string full_path = "(C:\\... albo \\\\serwer\\...)";
+  struct Case {
+    const char* what;
+    std::string settings;      // the settings file; none when empty
+    std::string arguments;     // as typed after the batch file's name
+    std::string program_gets;  // the program's arguments, |-separated; empty when refused
+    std::string refusal;       // the batch file's reason, on standard error
+  };
+  const Case kCases[] = {
+      {"split at =", "", "--to-code=cp1250 Eksport faktura.txt",
+       "--tables|{root}\\Eksport|--to-code=cp1250|{root}\\faktura.txt", ""},
+      {"a value after a space, options without one", "",
+       "--from-code cp852 --no-clobber --strict --no-sync Eksport faktura.txt",
+       "--tables|{root}\\Eksport|--from-code=cp852|--no-clobber|--strict|--no-sync|"
+       "{root}\\faktura.txt",
+       ""},
+      {"in quotes, with a log", "",
+       "\"--to-code=utf-8\" --warnings --no-warnings Eksport faktura.txt eksport.log",
+       "--tables|{root}\\Eksport|--to-code=utf-8|--warnings|--no-warnings|{root}\\faktura.txt", ""},
+      {"--info writes no invoice", "", "--info Eksport faktura.txt",
+       "--tables|{root}\\Eksport|--info|{root}\\faktura.txt", ""},
+      {"--no-wait is the batch file's own", "", "--no-wait Eksport faktura.txt",
+       "--tables|{root}\\Eksport|{root}\\faktura.txt", ""},
+      {"the settings alone", shop, "--no-wait",
+       "--tables|{root}\\Sprzedaz (x86) & sp\\Eksport|--to-code=cp1250|--no-clobber|"
+       "{root}\\Import\\faktura 1.txt",
+       ""},
+      {"the command line over the settings", shop, "--to-code=utf-8 Eksport faktura.txt",
+       "--tables|{root}\\Eksport|--to-code=cp1250|--no-clobber|--to-code=utf-8|{root}\\faktura.txt",
+       ""},
+      {"--tables", "", "--tables=Inne Eksport faktura.txt", "", tables_refused},
+      {"an unknown option", "", "-x Eksport faktura.txt", "", "Nieznana opcja -x" + allowed},
+      {"help", "", "/? Eksport faktura.txt", "", ""},
+      {"an unknown slash option", "", "/x Eksport faktura.txt", "", "Nieznana opcja /x" + allowed},
+      {"an option after the paths", "", "Eksport faktura.txt --no-clobber", "",
+       "Opcja --no-clobber po sciezkach: opcje wpisuje sie przed nimi"},
+      {"an argument after the log", "", "Eksport faktura.txt eksport.log nadmiar", "",
+       "Nadmiarowy argument nadmiar: najwyzej trzy sciezki"},
+      {"a value for an option that takes none", "", "\"--no-clobber=tak\" Eksport faktura.txt", "",
+       "Opcja --no-clobber nie przyjmuje wartosci"},
+      {"no value", "", "--to-code --no-clobber Eksport faktura.txt", "",
+       "Brak wartosci opcji --to-code"},
+      {"a path for a value", "", "--to-code=C:\\x Eksport faktura.txt", "",
+       "Niepoprawna wartosc --to-code=C:\\x"},
+      {"a log in a folder without a drive", "", "Eksport faktura.txt Logi\\eksport.log", "",
+       "Dziennik Logi\\eksport.log: podaj pelna sciezke " + full_path + " albo sama nazwe pliku"},
+      {"a log in a missing folder", "", "Eksport faktura.txt {root}\\brak\\eksport.log", "",
+       "Brak folderu dziennika {root}\\brak\\"},
+      {"the invoice for a log", "", "Eksport faktura.txt faktura.txt", "",
+       "Dziennik {root}\\faktura.txt to plik faktury"},
+      {"an unknown setting", "FOLDER=C:\\Sprzedaz\r\n", "--no-wait", "",
+       in_settings + "nieznane ustawienie FOLDER"},
+      {"a relative folder in the settings", "TABELE=Eksport\r\n", "--no-wait", "",
+       in_settings + "TABELE=Eksport to nie pelna sciezka " + full_path},
+      {"--tables among the settings' options", "OPCJE=--no-clobber --tables=C:\\x\r\n", "--no-wait",
+       "", in_settings + tables_refused},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    settings.write(with_root(c.settings, root));
+    const ProgramRun run = run_batch(batch, c.arguments);
+    if (c.program_gets.empty() && c.refusal.empty()) {  // help, and nothing run
+      EXPECT_EQ(run.status, 0u);
+      EXPECT_EQ(run.out.rfind("Uzycie: export-invoice.bat [OPCJE] [FOLDER-TABEL [PLIK-FAKTURY "
+                              "[DZIENNIK]]]\r\n",
+                              0),
+                0u)
+          << run.out;
+      EXPECT_EQ(run.err, "");
+      continue;
+    }
+    if (c.program_gets.empty()) {
+      EXPECT_EQ(run.status, 1u);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, with_root(c.refusal, root) +
+                             "\r\nFaktura nie zostala wyeksportowana: eksport nie zostal "
+                             "uruchomiony\r\n");
+      continue;
+    }
+    std::string lines;
+    std::string last;
+    for (std::size_t at = 0; at <= c.program_gets.size();) {
+      const std::size_t end = std::min(c.program_gets.find('|', at), c.program_gets.size());
+      last = c.program_gets.substr(at, end - at);
+      lines += last + "\r\n";
+      at = end + 1;
+    }
+    if (c.program_gets.find("--info") == std::string::npos) {
+      lines += "Faktura zapisana w " + last + "\r\n";
+    }
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(run.out, with_root(lines, root));
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// The log a person reads in the morning: each run's line starts with OK or BLAD, then
+// date, time, code, folder, file and options, and below it the program's own lines or
+// the batch file's refusal. Named with a full path, it is written there, away from the
+// folder the importing program reads. The same settings then serve a double-click
+// and a scheduled task.
+TEST(WindowsProgram, BatchFileLogAndShopSettings) {
+  const InstalledBatchFile batch;
+  const path& root = batch.root.path;
+  const path tables = root / "Sprzedaz (1)" / "Eksport";
+  const path invoice = root / "Import" / "faktura.txt";
+  const path log = root / "Logi & dzienniki" / "eksport.log";
+  for (const path& folder : {tables, invoice.parent_path(), log.parent_path()}) {
+    std::filesystem::create_directories(folder);
+  }
+  for (const char* table : {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"}) {
+    std::filesystem::copy_file(path(EXAMPLES_FOLDER) / table, tables / table);
+  }
+  // The invoice in code page 1250, as the program writes it.
+  ASSERT_EQ(
+      run_in(tables, L"--to-code=cp1250 \"" + (root / "faktura-1250.txt").wstring() + L"\"").status,
+      0u);
+  const std::string in_1250 = fixture::read_file(root / "faktura-1250.txt");
+
+  const std::string paths =
+      "\"Sprzedaz (1)\\Eksport\" Import\\faktura.txt \"{root}\\Logi & dzienniki\\eksport.log\"";
+  const std::string named = "\"{root}\\Sprzedaz (1)\\Eksport\" \"{root}\\Import\\faktura.txt\"";
+  const ProgramRun exported = run_batch(batch, "--to-code=cp1250 --no-clobber " + paths);
+  EXPECT_EQ(exported.status, 0u) << exported.err;
+  EXPECT_EQ(fixture::read_file(invoice), in_1250);
+  EXPECT_EQ(fixture::entry_names(invoice.parent_path()), std::vector<std::string>{"faktura.txt"});
+  // The invoice not yet imported stays, and the log says why.
+  const ProgramRun again = run_batch(batch, "--to-code=cp1250 --no-clobber " + paths);
+  EXPECT_EQ(again.status, 1u);
+  const ProgramRun refused = run_batch(batch, paths + " --strict");
+  EXPECT_EQ(refused.status, 1u);
+  EXPECT_EQ(refused.out, "");
+
+  std::vector<std::string> logged = log_lines(log);
+  ASSERT_EQ(logged.size(), 5u) << fixture::read_file(log);
+  const auto line_of_run = [&](std::size_t index, const char* word, const std::string& end) {
+    SCOPED_TRACE(logged[index]);
+    EXPECT_EQ(logged[index].rfind(word, 0), 0u);
+    const std::string tail = with_root(end, root);
+    EXPECT_TRUE(logged[index].ends_with(tail)) << tail;
+  };
+  line_of_run(0, "OK ", " kod 0 " + named + " --to-code=cp1250 --no-clobber");
+  line_of_run(1, "BLAD ", " kod 1 " + named + " --to-code=cp1250 --no-clobber");
+  EXPECT_EQ(logged[2], "Niemozliwe otwarcie " + windows_name(invoice) + ": plik juz istnieje");
+  line_of_run(3, "BLAD ", " kod 1 " + named);
+  EXPECT_EQ(logged[4], "Opcja --strict po sciezkach: opcje wpisuje sie przed nimi");
+
+  // One settings file for the double-click and the scheduled task.
+  const ShopSettings settings(root / "ProgramData");
+  settings.write(
+      with_root("# Ustawienia eksportu faktury\r\n"
+                "TABELE={root}\\Sprzedaz (1)\\Eksport\r\n"
+                "FAKTURA={root}\\Import\\faktura.txt\r\n"
+                "DZIENNIK={root}\\Logi & dzienniki\\eksport.log\r\n"
+                "OPCJE=--to-code=cp1250\r\n",
+                root));
+  const std::wstring self = batch.batch_file.wstring();
+  std::filesystem::remove(invoice);
+  _wputenv_s(L"CMDCMDLINE", (L"C:\\Windows\\system32\\cmd.exe /c \"\"" + self + L"\" \"").c_str());
+  const ProgramRun clicked =
+      run_command(root, nullptr, L"cmd.exe /c \"\"" + self + L"\"\"", "\r\n");
+  _wputenv_s(L"CMDCMDLINE", L"");
+  EXPECT_EQ(clicked.out.rfind("Faktura zapisana w " + windows_name(invoice) + "\r\n", 0), 0u)
+      << clicked.out << clicked.err;
+  EXPECT_NE(clicked.out.find("Press any key"), std::string::npos) << clicked.out;
+  EXPECT_EQ(fixture::read_file(invoice), in_1250);
+
+  std::filesystem::remove(invoice);
+  const ProgramRun task = run_batch(batch, "--no-wait");
+  EXPECT_EQ(task.status, 0u) << task.err;
+  EXPECT_EQ(task.out, "Faktura zapisana w " + windows_name(invoice) + "\r\n");
+  EXPECT_EQ(fixture::read_file(invoice), in_1250);
+  logged = log_lines(log);
+  ASSERT_EQ(logged.size(), 7u) << fixture::read_file(log);
+  line_of_run(5, "OK ", " kod 0 " + named + " --to-code=cp1250");
+  line_of_run(6, "OK ", " kod 0 " + named + " --to-code=cp1250");
 }
 
 // Both programs carry a version resource, which Explorer shows in their properties:
