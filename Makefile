@@ -7,6 +7,9 @@ FUZZ_DIR := $(CURDIR)/build/fuzz
 
 BENCH_POSITIONS ?= 20 10000 100000 1000000
 BENCH_DATA := build/bench/data
+# A tmpfs, where the invoice is written in the rounds that measure the program's own
+# work (a sync costs nothing there); the disk's rounds write it beside the tables.
+BENCH_TMPFS ?= /dev/shm
 # Another build of the program to time beside this one, e.g. an earlier commit's
 # build/release/invoice-export; none by default.
 BENCH_AGAINST ?=
@@ -100,8 +103,9 @@ fuzz:
 	  -max_len=16384 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/ \
 	  $(FUZZ_DIR)/corpus $(FUZZ_DIR)/seeds
 
-# The export against its I/O floor (bench/io_floor) for each BENCH_POSITIONS, with
-# BENCH_AGAINST beside it if given; then the same for the invoice converted into UTF-8,
+# The export against its I/O floor (bench/io_floor) for each BENCH_POSITIONS, the
+# invoice written to BENCH_TMPFS and to the disk in turn, with BENCH_AGAINST beside it
+# if given; then the same for the invoice converted into UTF-8,
 # and the microbenchmarks. Tables are generated once
 # per size under build/bench/data.
 bench:
@@ -111,12 +115,14 @@ bench:
 	@for n in $(BENCH_POSITIONS); do \
 	  [ -f $(BENCH_DATA)/$$n/dtowar.dbf ] || build/bench/bench/make_tables $(BENCH_DATA)/$$n $$n; \
 	done
+	@[ "$$(stat -f -c %T $(BENCH_TMPFS))" = tmpfs ] || \
+	  { echo "make bench: $(BENCH_TMPFS) is no tmpfs; give one as BENCH_TMPFS=DIR" >&2; exit 1; }
 	build/bench/bench/compare_with_floor $(CURDIR)/build/bench/invoice-export \
-	  $(CURDIR)/build/bench/bench/io_floor $(BENCH_DATA) $(BENCH_POSITIONS) \
+	  $(CURDIR)/build/bench/bench/io_floor $(BENCH_DATA) $(BENCH_TMPFS) $(BENCH_POSITIONS) \
 	  $(if $(BENCH_AGAINST),--against $(abspath $(BENCH_AGAINST)))
 	@echo "The same, the invoice converted from code page 852 into UTF-8:"
 	build/bench/bench/compare_with_floor $(CURDIR)/build/bench/invoice-export \
-	  $(CURDIR)/build/bench/bench/io_floor $(BENCH_DATA) $(BENCH_POSITIONS) \
+	  $(CURDIR)/build/bench/bench/io_floor $(BENCH_DATA) $(BENCH_TMPFS) $(BENCH_POSITIONS) \
 	  -- --from-code=cp852 --to-code=utf-8
 	build/bench/bench/micro_bench
 

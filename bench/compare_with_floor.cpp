@@ -1,14 +1,19 @@
-// Times the export against its I/O floor, side by side.
-// Usage: compare_with_floor PROGRAM FLOOR DATA_FOLDER N... [--against OTHER] [-- OPTION...]
+// Times the export against its I/O floor, side by side, with the invoice written to a
+// tmpfs and to the disk.
+// Usage: compare_with_floor PROGRAM FLOOR DATA_FOLDER TMPFS_FOLDER N... [--against OTHER]
+//        [-- OPTION...]
 // For each N, DATA_FOLDER/N holds the tables of an invoice with N positions. A first run
 // of the export (also the warm-up: tables into the page cache) tells how many bytes the
 // invoice has; after one warm-up of the floor the commands run alternately (A B A B ...,
 // or A B C C B A A B C ... with --against) for the rounds, so that all see the same
-// machine state:
+// machine state, each round once with the invoice on the disk beside the tables and
+// once in TMPFS_FOLDER:
 //   A: PROGRAM [OPTION...] out.txt    B: FLOOR floor.txt BYTES
 //   C: OTHER [OPTION...] other.txt    (another build of the program, to compare with)
 // FLOOR (io_floor) reads the same three tables whole and puts a file of the invoice's
-// size in place of floor.txt, parsing nothing. Prints per N the median wall times, the
+// size in place of floor.txt as a careful writer does, syncs included, parsing nothing.
+// On a tmpfs a sync costs nothing, so the ratio there is the program's own work; on the
+// disk it is what a user waits for. Prints per N and place the median wall times, the
 // median and quartiles of the per-round ratios to the floor, nanoseconds per position,
 // peak resident memory and the page faults (the median), which unlike the times do not
 // depend on what else the machine is doing; a row for A, and one for C.
@@ -124,11 +129,11 @@ struct Runs {
   }
 };
 
-void print_row(const char* label, long positions, std::size_t rounds, const Runs& runs,
+void print_row(const std::string& label, long positions, std::size_t rounds, const Runs& runs,
                const Runs& floor) {
   const double seconds = median(runs.seconds);
-  std::printf("%-8s %10ld %6zu %10.3f %10.3f %6.2f %5.2f-%-6.2f %9.1f %9ld %7.0f %7.0f\n", label,
-              positions, rounds, seconds * 1e3, median(floor.seconds) * 1e3, median(runs.ratios),
+  std::printf("%-14s %10ld %6zu %10.3f %10.3f %6.2f %5.2f-%-6.2f %9.1f %9ld %7.0f %7.0f\n",
+              label.c_str(), positions, rounds, seconds * 1e3, median(floor.seconds) * 1e3, median(runs.ratios),
               quantile(runs.ratios, 0.25), quantile(runs.ratios, 0.75),
               seconds * 1e9 / static_cast<double>(positions), runs.peak_kib,
               median(runs.page_faults), median(floor.page_faults));
@@ -136,18 +141,26 @@ void print_row(const char* label, long positions, std::size_t rounds, const Runs
 
 }  // namespace
 
+// The runs of one place the invoice is written to.
+struct Place {
+  std::string name;    // "disk" or "tmpfs"
+  std::string prefix;  // of the outputs' names: none on the disk, beside the tables
+  Runs program, against, floor;
+};
+
 int main(int argc, char** argv) {
-  if (argc < 5) {
+  if (argc < 6) {
     std::fprintf(stderr,
-                 "usage: compare_with_floor PROGRAM FLOOR DATA_FOLDER N... [--against OTHER] "
-                 "[-- OPTION...]\n");
+                 "usage: compare_with_floor PROGRAM FLOOR DATA_FOLDER TMPFS_FOLDER N... "
+                 "[--against OTHER] [-- OPTION...]\n");
     return 2;
   }
   const std::string floor = argv[2];
   const std::string data = argv[3];
+  const std::string tmpfs = argv[4];
   std::vector<std::string> sizes, options;
   std::string other;
-  for (int i = 4; i < argc; ++i) {
+  for (int i = 5; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--") {
       options.assign(argv + i + 1, argv + argc);
@@ -159,15 +172,15 @@ int main(int argc, char** argv) {
       sizes.emplace_back(argument);
     }
   }
-  const auto command_of = [&options](const std::string& program, const char* output) {
+  const auto command_of = [&options](const std::string& program, const std::string& output) {
     std::vector<std::string> command = {program};
     command.insert(command.end(), options.begin(), options.end());
-    command.emplace_back(output);
+    command.push_back(output);
     return command;
   };
 
-  std::printf("%-8s %10s %6s %10s %10s %6s %12s %9s %9s %7s %7s\n", "", "positions", "rounds", "ms",
-              "floor ms", "ratio", "quartiles", "ns/pos", "peak KiB", "faults", "floor");
+  std::printf("%-14s %10s %6s %10s %10s %6s %12s %9s %9s %7s %7s\n", "", "positions", "rounds",
+              "ms", "floor ms", "ratio", "quartiles", "ns/pos", "peak KiB", "faults", "floor");
   for (const std::string& size : sizes) {
     const long positions = std::atol(size.c_str());
     const std::string folder = data + "/" + size;
@@ -175,27 +188,45 @@ int main(int argc, char** argv) {
     // of two builds) where it takes a second.
     const auto rounds = static_cast<std::size_t>(std::clamp(2000000L / positions, 6L, 400L));
 
-    // Warm-up: tables into the page cache; the peak memory.
-    Runs program{command_of(argv[1], "out.txt")};
-    program.peak_kib = run_for_peak_memory(folder, program.command).peak_kib;
-    Runs against{command_of(other, "other.txt")};
-    if (!other.empty()) against.peak_kib = run_for_peak_memory(folder, against.command).peak_kib;
-    Runs floor_runs{{floor, "floor.txt", std::to_string(file_size(folder + "/out.txt"))}};
-    floor_runs.peak_kib = run_for_peak_memory(folder, floor_runs.command).peak_kib;
-    for (std::size_t round = 0; round < rounds; ++round) {
-      // With another build, every other round starts with it: a run that follows a
-      // large invoice may find the system still busy with that invoice's pages.
-      const bool program_first = other.empty() || round % 2 == 0;
-      Runs& first = program_first ? program : against;
-      Runs& second = program_first ? against : program;
-      const Sample first_sample = run(folder, first.command);
-      const Sample floor_sample = run(folder, floor_runs.command);
-      first.add(first_sample, floor_sample);
-      floor_runs.add(floor_sample, floor_sample);
-      if (!other.empty()) second.add(run(folder, second.command), floor_sample);
+    std::vector<Place> places = {{"disk", "", {}, {}, {}},
+                                 {"tmpfs", tmpfs + "/" + size + "-", {}, {}, {}}};
+    for (Place& place : places) {
+      // Warm-up: tables into the page cache; the peak memory.
+      const std::string& prefix = place.prefix;
+      place.program = Runs{command_of(argv[1], prefix + "out.txt")};
+      place.program.peak_kib = run_for_peak_memory(folder, place.program.command).peak_kib;
+      place.against = Runs{command_of(other, prefix + "other.txt")};
+      if (!other.empty()) {
+        place.against.peak_kib = run_for_peak_memory(folder, place.against.command).peak_kib;
+      }
+      const std::string invoice = prefix.empty() ? folder + "/out.txt" : prefix + "out.txt";
+      place.floor = Runs{{floor, prefix + "floor.txt", std::to_string(file_size(invoice))}};
+      place.floor.peak_kib = run_for_peak_memory(folder, place.floor.command).peak_kib;
     }
-    print_row("program", positions, rounds, program, floor_runs);
-    if (!other.empty()) print_row("against", positions, rounds, against, floor_runs);
+    for (std::size_t round = 0; round < rounds; ++round) {
+      for (Place& place : places) {
+        // With another build, every other round starts with it: a run that follows a
+        // large invoice may find the system still busy with that invoice's pages.
+        const bool program_first = other.empty() || round % 2 == 0;
+        Runs& first = program_first ? place.program : place.against;
+        Runs& second = program_first ? place.against : place.program;
+        const Sample first_sample = run(folder, first.command);
+        const Sample floor_sample = run(folder, place.floor.command);
+        first.add(first_sample, floor_sample);
+        place.floor.add(floor_sample, floor_sample);
+        if (!other.empty()) second.add(run(folder, second.command), floor_sample);
+      }
+    }
+    for (const Place& place : places) {
+      print_row("program " + place.name, positions, rounds, place.program, place.floor);
+      if (!other.empty()) {
+        print_row("against " + place.name, positions, rounds, place.against, place.floor);
+      }
+    }
+    // The tmpfs's invoices go: they take memory.
+    for (const char* name : {"out.txt", "other.txt", "floor.txt"}) {
+      (void)std::remove((tmpfs + "/" + size + "-" + name).c_str());
+    }
     std::fflush(stdout);
   }
   return 0;
