@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <filesystem>
 
 #include "export/code_page.hpp"
 #include "export/version.hpp"
@@ -207,10 +208,12 @@ void report_cannot_open(std::string_view file_name, const platform::Error& error
 }
 
 void report_cannot_open_table(std::string_view table_name, std::string_view folder,
-                              const platform::Error& error, std::chrono::seconds waited) {
+                              bool suggest_tables_option, const platform::Error& error,
+                              std::chrono::seconds waited) {
   std::string why = reason(Stream::err, error);
-  if (error.problem == platform::Problem::no_such_file && !folder.empty()) {
+  if (error.problem == platform::Problem::no_such_file) {
     why += " w folderze " + name_for(Stream::err, folder);
+    if (suggest_tables_option) why += " (tabele z innego folderu: --tables=FOLDER)";
   }
   if (waited.count() != 0) {
     why += " (czekano " + decimal(static_cast<std::uint64_t>(waited.count())) + " s)";
@@ -367,13 +370,13 @@ void warn_ignored_arguments(std::span<const char* const> arguments) {
 }
 
 void report_unconvertible(unsigned char byte, std::string_view from, std::string_view to,
-                          std::string_view field_name, std::uint64_t position,
-                          char16_t code_point) {
-  const std::string why = code_point == 0
-                              ? "w " + std::string(from) + " ten bajt nie jest znakiem"
-                              : std::string(to) + " nie ma znaku " +
-                                    platform::console_text(Stream::err, utf8_of(code_point)) +
-                                    " (" + unicode_name(code_point) + ")";
+                          std::string_view field_name, std::uint64_t position, char16_t code_point,
+                          std::string_view marked) {
+  std::string why = code_point == 0 ? "w " + std::string(from) + " ten bajt nie jest znakiem"
+                                    : std::string(to) + " nie ma znaku " +
+                                          platform::console_text(Stream::err, utf8_of(code_point)) +
+                                          " (" + unicode_name(code_point) + ")";
+  if (!marked.empty()) why += "; tabele maja znacznik " + std::string(marked);
   put_line(Stream::err, {"Znak ", hex(byte), " (", from, ") w polu ", field_name, " ",
                          where(position), " nie do zapisania w ", to, ": ", why});
 }
@@ -381,14 +384,17 @@ void report_unconvertible(unsigned char byte, std::string_view from, std::string
 void report_no_code_page_mark(std::size_t non_ascii, std::span<const PolishLetters> letters) {
   std::string hint;
   if (non_ascii == 0) {
-    hint = "teksty tabel sa w ASCII: kazdy kod da ten sam plik";
+    hint = "teksty tabel sa w ASCII: kazdy kod da ten sam plik; wpisz np. --from-code=";
   } else {
     hint = "polskie litery w tekstach:";
     for (const PolishLetters& page : letters) {
       hint += hint.ends_with(':') ? " " : ", ";
       hint += std::string(page.code_page) + " " + decimal(page.count) + " z " + decimal(non_ascii);
     }
+    hint += "; wpisz --from-code=";
   }
+  // The code page that reads the most of them as Polish letters comes first.
+  hint += letters.empty() ? "cp852" : letters.front().code_page;
   put_line(Stream::err,
            {"Brak znacznika strony kodowej w tabelach: podaj --from-code (", hint, ")"});
 }
@@ -400,8 +406,51 @@ void report_unknown_code_page_mark(std::string_view table_name, unsigned char ma
 
 void report_code_pages_differ(std::string_view first_table, std::string_view first_page,
                               std::string_view second_table, std::string_view second_page) {
-  put_line(Stream::err, {"Tabele w roznych kodach (", first_table, ": ", first_page, ", ",
-                         second_table, ": ", second_page, "): podaj --from-code"});
+  put_line(Stream::err, {"Tabele w roznych stronach kodowych (", first_table, ": ", first_page,
+                         ", ", second_table, ": ", second_page, "): podaj --from-code"});
+}
+
+void print_tables_info(const TablesInfo& info) {
+  std::string text;
+  const auto line = [&text](std::initializer_list<std::string_view> parts) {
+    for (const std::string_view part : parts) text += part;
+    text += platform::text_line_end();
+  };
+  std::error_code error;
+  const std::u8string working = std::filesystem::current_path(error).u8string();
+  const std::string folder = !info.folder.empty() ? std::string(info.folder)
+                             : error              ? std::string(".")
+                                                  : std::string(working.begin(), working.end());
+  line({"Tabele w folderze ", name_for(Stream::out, folder), ":"});
+  for (const TableInfo& table : info.tables) {
+    const std::string page = table.mark == 0 ? "brak znacznika"
+                             : table.page.empty()
+                                 ? hex(table.mark) + " = nieznana"
+                                 : hex(table.mark) + " = " + std::string(table.page);
+    // The names in a column: "dtowar.dbf" is the shortest by two letters.
+    const std::string_view padding = "  ";
+    line({"  ", table.name, padding.substr(0, 12 - std::min<std::size_t>(table.name.size(), 12)),
+          "  rekordow: ", decimal(table.records), ", strona kodowa: ", page});
+  }
+  line({"Faktura Nr=", shown(info.number), ", pozycji: ", decimal(info.positions)});
+  line({"Ostrzezenia: ", decimal(info.warnings)});
+  if (info.letters.front().code_page.empty()) {
+    platform::write_console(Stream::out, text);
+    return;
+  }
+  if (info.non_ascii == 0) {
+    line({"Teksty tabel sa w ASCII: kazda strona kodowa da ten sam plik."});
+  } else {
+    std::string counts;
+    for (const PolishLetters& page : info.letters) {
+      counts += counts.empty() ? "" : ", ";
+      counts +=
+          std::string(page.code_page) + " " + decimal(page.count) + " z " + decimal(info.non_ascii);
+    }
+    line({"Polskie litery w tekstach: ", counts});
+  }
+  line({"Z --to-code wpisz --from-code=", info.letters.front().code_page});
+  platform::write_console(Stream::out, text);
 }
 
 void report_strict(std::string_view output_path, std::size_t warnings) {
@@ -417,11 +466,11 @@ void report_unknown_option(std::string_view argument, std::string_view suggestio
   const std::string shown_argument = name_for(Stream::err, argument);
   if (!suggestion.empty()) {
     put_line(Stream::err, {"Nieznana opcja ", shown_argument, " (czy chodzi o ",
-                           name_for(Stream::err, suggestion), "?)"});
+                           name_for(Stream::err, suggestion), "? wszystkie opcje: --help)"});
     return;
   }
-  put_line(Stream::err, {"Nieznana opcja ", shown_argument,
-                         " (plik o tej nazwie: ", name_for(Stream::err, path), ")"});
+  put_line(Stream::err, {"Nieznana opcja ", shown_argument, " (jesli to nazwa pliku, wpisz ",
+                         name_for(Stream::err, path), "; wszystkie opcje: --help)"});
 }
 
 void report_missing_option_value(std::string_view option) {
@@ -478,7 +527,7 @@ void print_usage() {
               "folderu do pliku tekstowego PLIK: sekcja [Naglowek], potem [Poz1], [Poz2]...",
               "Plik powstaje w calosci albo wcale; kod wyjscia 0 oznacza cala fakture.",
               "",
-              "Opcje, przed PLIKIEM, jako --nazwa=wartosc albo --nazwa wartosc:",
+              "Opcje (przed PLIKIEM albo po nim) jako --nazwa=wartosc albo --nazwa wartosc:",
               "  --tables=FOLDER   tabele z FOLDERU zamiast z biezacego folderu",
               to_code,
               "  --from-code=KOD   kod tabel (bez tej opcji: ze znacznika w tabelach)",
@@ -489,10 +538,35 @@ void print_usage() {
               "  --no-clobber      istniejacy PLIK nie jest zastepowany",
               "  --no-sync         PLIK bez wymuszenia zapisu na dysk (moze nie przetrwac",
               "                    zaniku zasilania; dla plikow do wyrzucenia)",
+              "  --info            co jest w tabelach (strona kodowa, rekordy, numer",
+              "                    faktury, ostrzezenia); PLIK nie jest zapisywany",
               "  --help, -h        ten opis",
               "  --version         wersja programu",
               "  --                koniec opcji",
               "Plik o nazwie zaczynajacej sie od -: ./-nazwa albo -- -nazwa"});
+}
+
+void explain_and_wait() {
+  // UTF-8, converted to the console's code page as names are: this text is for a
+  // person at the window, with its letters.
+  const std::string_view lines[] = {
+      "",
+      "invoice-export zapisuje fakturę z tabel programu sprzedaży (dfaktura.dbf,",
+      "dpozycja.dbf, dtowar.dbf) do pliku tekstowego dla programu importującego.",
+      "Nie uruchamia się go dwuklikiem: wpisz polecenie w wierszu polecenia, np.",
+      "  invoice-export --tables=C:\\Sprzedaz\\Eksport C:\\Import\\faktura.txt",
+      "albo uruchom plik wsadowy export-invoice.bat. Wszystko opisuje plik",
+      "CZYTAJ.txt w folderze programu.",
+      "",
+      "Naciśnij dowolny klawisz, aby zamknąć to okno.",
+  };
+  std::string text;
+  for (const std::string_view line : lines) {
+    text += line;
+    text += platform::text_line_end();
+  }
+  platform::write_console(Stream::out, platform::console_text(Stream::out, text));
+  platform::wait_for_key();
 }
 
 void print_version() {

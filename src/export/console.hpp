@@ -5,6 +5,7 @@
 // can break a message's line or forge another.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -32,12 +33,14 @@ void report_missing_argument();
 // error: the same with the reason, "Niemozliwe otwarcie <name>: <reason>".
 void report_cannot_open(std::string_view file_name, const platform::Error& error);
 
-// As report_cannot_open, for one of the tables, read from folder (empty for the
-// working folder): a table that is not there is missing "w folderze <folder>" when
-// --tables named the folder, and one held by another program after the run waited
-// for it says "(czekano <n> s)".
+// As report_cannot_open, for one of the tables, read from folder: a table that is
+// not there is missing "w folderze <folder>", and with suggest_tables_option (the
+// working folder, which holds none of the tables) the reason adds "(tabele z innego
+// folderu: --tables=FOLDER)"; one held by another program after the run waited for it says
+// "(czekano <n> s)".
 void report_cannot_open_table(std::string_view table_name, std::string_view folder,
-                              const platform::Error& error, std::chrono::seconds waited);
+                              bool suggest_tables_option, const platform::Error& error,
+                              std::chrono::seconds waited);
 
 // As report_cannot_open, for a table name that several files in the working folder
 // match when letter case is ignored: the reason names them.
@@ -123,9 +126,12 @@ void warn_ignored_arguments(std::span<const char* const> arguments);
 // "Znak 0x<NN> (<from>) w polu <field> w pozycji <n> nie do zapisania w <to>: " and
 // why: "<to> nie ma znaku <letter> (U+<code point>)", the byte's letter in the source
 // code page (shown as the stream takes names); or, for a byte that is no letter of the
-// source at all (code point 0), "w <from> ten bajt nie jest znakiem".
+// source at all (code point 0), "w <from> ten bajt nie jest znakiem". When the tables'
+// marks name another code page than --from-code did (marked), "; tabele maja znacznik
+// <marked>" follows: --from-code is probably wrong.
 void report_unconvertible(unsigned char byte, std::string_view from, std::string_view to,
-                          std::string_view field_name, std::uint64_t position, char16_t code_point);
+                          std::string_view field_name, std::uint64_t position, char16_t code_point,
+                          std::string_view marked);
 
 // How many of the tables' bytes beyond ASCII are Polish letters in a code page.
 struct PolishLetters {
@@ -136,21 +142,49 @@ struct PolishLetters {
 // "Brak znacznika strony kodowej w tabelach: podaj --from-code (<hint>)": the hint
 // says, for each code page of letters, how many of the non_ascii bytes of the tables'
 // texts it reads as Polish letters ("polskie litery w tekstach: cp852 37 z 37, ..."),
-// or that the texts are ASCII, which every code page reads alike.
+// or that the texts are ASCII, which every code page reads alike; then the option to
+// type for the code page that reads the most ("; wpisz --from-code=cp852").
 void report_no_code_page_mark(std::size_t non_ascii, std::span<const PolishLetters> letters);
 // "Nieznany znacznik strony kodowej 0x<NN> w <table>: podaj --from-code"
 void report_unknown_code_page_mark(std::string_view table_name, unsigned char mark);
-// "Tabele w roznych kodach (<table>: <page>, <table>: <page>): podaj
+// "Tabele w roznych stronach kodowych (<table>: <page>, <table>: <page>): podaj
 // --from-code"
 void report_code_pages_differ(std::string_view first_table, std::string_view first_page,
                               std::string_view second_table, std::string_view second_page);
+
+// What --info tells of the tables, on standard output, in lines ended as the system's
+// own text is.
+struct TableInfo {
+  std::string_view name;
+  std::uint8_t mark = 0;      // the code-page mark in its header; 0: none
+  std::string_view page;      // the code page the mark names; empty for none known
+  std::uint32_t records = 0;  // as its header counts them
+};
+struct TablesInfo {
+  std::string_view folder;  // as --tables gave it; empty for the working folder
+  std::array<TableInfo, 3> tables;
+  std::string_view number;  // the invoice's Nr= value, as the invoice would have it
+  std::uint32_t positions = 0;
+  std::size_t warnings = 0;
+  // Where no table has a mark: how each Polish code page reads the bytes beyond ASCII.
+  std::size_t non_ascii = 0;
+  std::array<PolishLetters, 3> letters;
+};
+//   Tabele w folderze <folder>:
+//     dfaktura.dbf  rekordow: 1, strona kodowa: 0x64 = cp852
+//   Faktura Nr=<number>, pozycji: <n>
+//   Ostrzezenia: <n>
+// and, where no table names its code page, what each reads as Polish letters and the
+// option to type.
+void print_tables_info(const TablesInfo& info);
 
 // "Tryb --strict: ostrzezenia (<n>), plik <path> bez zmian": --strict failed the run.
 void report_strict(std::string_view output_path, std::size_t warnings);
 
 // Standard error, for a command line that is refused: the usage line, then why.
-// "Nieznana opcja <argument> (czy chodzi o <suggestion>?)" for an option mistyped,
-// else "Nieznana opcja <argument> (plik o tej nazwie: <path>)".
+// "Nieznana opcja <argument> (czy chodzi o <suggestion>? wszystkie opcje: --help)" for
+// an option mistyped, else "Nieznana opcja <argument> (jesli to nazwa pliku, wpisz
+// <path>; wszystkie opcje: --help)".
 void report_unknown_option(std::string_view argument, std::string_view suggestion,
                            std::string_view path);
 // "Brak wartosci opcji <option>"
@@ -160,6 +194,11 @@ void report_option_takes_no_value(std::string_view option);
 // "Niepoprawna wartosc <option>=<value>; dozwolone: <accepted>"
 void report_bad_option_value(std::string_view option, std::string_view value,
                              std::string_view accepted);
+
+// Standard output, for a program started by a double-click without its file's path: in
+// Polish, what the program is and how to run it; then waits for a key, so that the
+// window stays until read.
+void explain_and_wait();
 
 // Standard output, for --help (and /? where that asks for help) and --version (with the
 // copyright and licence); lines end as the system's own text does, LF or CR LF.

@@ -1,6 +1,8 @@
 // One run of the program: from the command line to the exit status.
 #include "export/export_run.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "export/options.hpp"
 #include "export/polish_letters.hpp"
 #include "export/position_sections.hpp"
+#include "platform/process.hpp"
 #include "table/field_access.hpp"
 #include "table/table_file.hpp"
 
@@ -57,30 +60,49 @@ bool open_table_to_read(const Run& run, InputTable& input, const char* name,
   return true;
 }
 
-// The tables' code page, for --to-code without --from-code: what the tables' headers
-// name, each table that names one agreeing. Nothing, with a message, when none names
-// one or they disagree.
-std::optional<CodePage> tables_code_page(const Run& run) {
+// What the three tables' headers say: each one's code-page mark (0: none) and record
+// count, in the order of kTableNames.
+struct TableHeaders {
+  std::array<std::uint8_t, std::size(kTableNames)> marks{};
+  std::array<std::uint32_t, std::size(kTableNames)> records{};
+};
+
+// Reads the tables' headers; false, with a message, when a table cannot be opened.
+bool read_table_headers(const Run& run, TableHeaders& headers) {
+  for (std::size_t table = 0; table < std::size(kTableNames); ++table) {
+    InputTable input;
+    if (!open_input_table(input, kTableNames[table], run.tables)) return false;
+    headers.marks[table] = input.table.header.language_driver;
+    headers.records[table] = input.table.header.record_count;
+  }
+  return true;
+}
+
+// The code page the marks name, every table that names one agreeing: for --to-code
+// without --from-code, with a message (report) when none names one, one names a code
+// page this program does not know, or they disagree.
+std::optional<CodePage> marked_code_page(const Run& run, const TableHeaders& headers, bool report) {
   std::optional<CodePage> found;
   const char* found_in = nullptr;
-  for (const char* name : kTableNames) {
-    InputTable input;
-    if (!open_input_table(input, name, run.tables)) return std::nullopt;
-    const std::uint8_t mark = input.table.header.language_driver;
+  for (std::size_t table = 0; table < std::size(kTableNames); ++table) {
+    const char* const name = kTableNames[table];
+    const std::uint8_t mark = headers.marks[table];
     if (mark == 0) continue;  // the writer named none
     const std::optional<CodePage> page = code_page_of_language_driver(mark);
     if (!page) {
-      report_unknown_code_page_mark(name, mark);
+      if (report) report_unknown_code_page_mark(name, mark);
       return std::nullopt;
     }
     if (found && *found != *page) {
-      report_code_pages_differ(found_in, code_page_name(*found), name, code_page_name(*page));
+      if (report) {
+        report_code_pages_differ(found_in, code_page_name(*found), name, code_page_name(*page));
+      }
       return std::nullopt;
     }
     found = page;
     found_in = name;
   }
-  if (!found) {
+  if (!found && report) {
     // Which code page to name: what each reads in the tables' texts.
     if (const std::optional<PolishLetterCount> letters = count_polish_letters(run.tables)) {
       report_no_code_page_mark(letters->non_ascii, letters->pages);
@@ -156,11 +178,15 @@ bool tables_folder_is_there(const Run& run) {
 // tables' code page cannot be known.
 bool choose_conversion(Run& run) {
   if (!run.options.to_code) return true;
-  const std::optional<CodePage> from =
-      run.options.from_code ? run.options.from_code : tables_code_page(run);
+  TableHeaders headers;
+  if (!read_table_headers(run, headers)) return false;
+  const std::optional<CodePage> marked = marked_code_page(run, headers, !run.options.from_code);
+  const std::optional<CodePage> from = run.options.from_code ? run.options.from_code : marked;
   if (!from) return false;
   run.rules.from = *from;
   run.rules.to = *run.options.to_code;
+  // A --from-code the marks contradict is named when a byte proves it wrong.
+  if (marked && *marked != *from) run.rules.marked = marked;
   run.conversion = make_conversion(*from, *run.options.to_code);
   if (run.conversion && !run.conversion->identity) run.rules.conversion = &*run.conversion;
   return true;
@@ -208,6 +234,51 @@ int export_invoice(Run& run) {
   return kExitSuccess;
 }
 
+// The invoice's number as its Nr= line gives it, from the start of the invoice.
+std::string_view invoice_number(std::string_view head) {
+  constexpr std::string_view kKey = "\r\nNr=";
+  const std::size_t at = head.find(kKey);
+  if (at == std::string_view::npos) return {};
+  const std::string_view rest = head.substr(at + kKey.size());
+  return rest.substr(0, rest.find("\r\n"));
+}
+
+// --info: what the tables hold, found as a run finds them, with the warnings a run
+// would give, and no invoice written anywhere. Status 0 when an export would succeed.
+int show_tables(Run& run) {
+  TableHeaders headers;
+  if (!tables_folder_is_there(run) || !read_table_headers(run, headers) ||
+      !choose_conversion(run)) {
+    return kExitFailure;
+  }
+  InvoiceOutput nowhere;
+  nowhere.discard = true;
+  const bool exported = write_invoice(run, nowhere);
+  if (nowhere.written == 0) nowhere.head.assign(nowhere.buffer.get(), nowhere.used);
+  TablesInfo info;
+  info.folder = run.tables;
+  for (std::size_t table = 0; table < std::size(kTableNames); ++table) {
+    const std::uint8_t mark = headers.marks[table];
+    const std::optional<CodePage> page = code_page_of_language_driver(mark);
+    info.tables[table] = {kTableNames[table], mark, page ? code_page_name(*page) : "",
+                          headers.records[table]};
+  }
+  info.number = invoice_number(nowhere.head);
+  info.positions = headers.records[1];
+  info.warnings = warnings_given();
+  std::optional<PolishLetterCount> letters;
+  if (std::all_of(headers.marks.begin(), headers.marks.end(),
+                  [](std::uint8_t m) { return m == 0; })) {
+    letters = count_polish_letters(run.tables);
+    if (letters) {
+      info.non_ascii = letters->non_ascii;
+      info.letters = letters->pages;
+    }
+  }
+  print_tables_info(info);
+  return exported ? kExitSuccess : kExitFailure;
+}
+
 }  // namespace
 
 int export_run(int argc, const char* const* argv) {
@@ -215,6 +286,8 @@ int export_run(int argc, const char* const* argv) {
   const CommandLine command_line = read_command_line(argc, argv);
   switch (command_line.request) {
     case Request::refused:
+      // Started by a double-click, the window would close before anyone read why.
+      if (command_line.missing_path && platform::console_of_its_own()) explain_and_wait();
       return kExitFailure;
     case Request::help:
       print_usage();
@@ -223,6 +296,7 @@ int export_run(int argc, const char* const* argv) {
       print_version();
       return kExitSuccess;
     case Request::export_invoice:
+    case Request::info:
       break;
   }
   const Options& options = command_line.options;
@@ -231,7 +305,7 @@ int export_run(int argc, const char* const* argv) {
   run.rules.check = options.warnings || options.strict;
   show_warnings(options.warnings);
   try {
-    return export_invoice(run);
+    return command_line.request == Request::info ? show_tables(run) : export_invoice(run);
   } catch (const std::bad_alloc&) {
     // The output's destructor has removed the new file on the way here.
     report_out_of_memory(options.output);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -42,6 +43,15 @@ WaitedTable open_table_waiting(const std::string& path) {
 
 }  // namespace
 
+// The folder the tables are read from, as a message names it: --tables as typed, or
+// the working folder's full name.
+std::string folder_shown(std::string_view folder) {
+  if (!folder.empty()) return std::string(folder);
+  std::error_code error;
+  const std::u8string full = std::filesystem::current_path(error).u8string();
+  return error ? "." : std::string(full.begin(), full.end());
+}
+
 bool open_input_table(InputTable& input, const char* name, std::string_view folder) {
   input.name = name;
   const auto path_of = [folder](const std::string& file_name) {
@@ -49,10 +59,16 @@ bool open_input_table(InputTable& input, const char* name, std::string_view fold
   };
   WaitedTable waited = open_table_waiting(path_of(name));
   table::OpenedTable& opened = waited.opened;
+  bool folder_holds_tables = true;
   if (opened.status == table::OpenStatus::cannot_open &&
       opened.error.problem == platform::Problem::no_such_file) {
     std::vector<std::string> matches;
+    folder_holds_tables = false;
     for (std::string& entry : platform::folder_names(folder.empty() ? "." : std::string(folder))) {
+      for (const char* table_name : kTableNames) {
+        folder_holds_tables =
+            folder_holds_tables || table::same_name_ignoring_case(entry, table_name);
+      }
       if (table::same_name_ignoring_case(entry, name)) matches.push_back(std::move(entry));
     }
     if (matches.size() > 1) {
@@ -67,7 +83,8 @@ bool open_input_table(InputTable& input, const char* name, std::string_view fold
     case table::OpenStatus::ok:
       break;
     case table::OpenStatus::cannot_open:
-      report_cannot_open_table(name, folder, opened.error, waited.waited);
+      report_cannot_open_table(name, folder_shown(folder), folder.empty() && !folder_holds_tables,
+                               opened.error, waited.waited);
       return false;
     case table::OpenStatus::read_failed:
       report_failure(kReadFailed, name, opened.error);

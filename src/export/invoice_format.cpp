@@ -48,7 +48,8 @@ char* append_table_value_with_care(char* out, std::string_view stored, const Val
   const char16_t code_point =
       characters == nullptr || byte < 0x80 ? char16_t{0} : (*characters)[byte - 0x80];
   report_unconvertible(byte, code_page_name(rules.from), code_page_name(rules.to), field_name,
-                       position, code_point);
+                       position, code_point,
+                       rules.marked ? code_page_name(*rules.marked) : std::string_view{});
   return nullptr;
 }
 

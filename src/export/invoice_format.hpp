@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "export/code_page.hpp"
@@ -104,6 +105,9 @@ struct ValueRules {
   const Conversion* conversion = nullptr;  // none: the bytes as stored
   CodePage from;                           // what conversion converts from
   CodePage to;                             // and into, for messages
+  // The code page the tables' marks name, when --from-code named another: what a
+  // failed conversion's message points to.
+  std::optional<CodePage> marked;
   bool check = false;
 };
 

@@ -7,7 +7,9 @@
 namespace invoice_export {
 
 void write_out(InvoiceOutput& output) {
-  if (output.used != 0 && !output.error) {
+  if (output.discard) {
+    if (output.written == 0) output.head.assign(output.buffer.get(), output.used);
+  } else if (output.used != 0 && !output.error) {
     output.error = output::write_output(output.file, {output.buffer.get(), output.used});
   }
   output.written += output.used;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "output/output_file.hpp"
@@ -33,6 +34,10 @@ struct InvoiceOutput {
   std::size_t used = 0;
   std::uint64_t written = 0;  // bytes handed to the file so far
   platform::Error error;      // the first failed write; nothing more is attempted
+  // No file at all (--info): the bytes are dropped, but for the first block's, kept in
+  // head so that the invoice's number can be told.
+  bool discard = false;
+  std::string head;
 };
 
 // Writes out what the buffer holds and empties it, and enlarges it once the invoice

@@ -24,7 +24,8 @@ enum class Option : std::uint8_t {
   no_warnings,
   strict,
   no_clobber,
-  no_sync
+  no_sync,
+  info
 };
 
 struct KnownOption {
@@ -44,6 +45,7 @@ constexpr KnownOption kKnownOptions[] = {
     {"--strict", Option::strict, false},
     {"--no-clobber", Option::no_clobber, false},
     {"--no-sync", Option::no_sync, false},
+    {"--info", Option::info, false},
     {"-h", Option::help, false},
 };
 
@@ -87,13 +89,50 @@ bool begins(std::string_view name, std::string_view prefix) {
          table::same_name_ignoring_case(name.substr(0, prefix.size()), prefix);
 }
 
+// The options whose names start as a one-letter option does ("--tables" and
+// "--to-code" for "-t"), with "-h" aside: it is an option of its own.
+std::vector<const KnownOption*> options_starting_like(std::string_view argument) {
+  std::vector<const KnownOption*> found;
+  for (const KnownOption& known : kKnownOptions) {
+    if (known.name.starts_with("--") && same_letter(known.name[2], argument[1])) {
+      found.push_back(&known);
+    }
+  }
+  return found;
+}
+
 // The option a mistyped one probably meant, with the value as typed ("--to-code=cp1250"
-// for "--tocode=cp1250"): the one option within two typing slips of it, or the one
-// option it begins ("--from" for "--from-code"). Empty when no option or several fit.
-std::string option_meant(std::string_view argument) {
+// for "--tocode=cp1250"), next being the argument after it: a code page's name given as
+// an option ("--utf8": "--to-code=utf8"); for a one-letter option, the one option whose
+// name starts with its letter, or the one of several that takes next as its value
+// ("-t cp1250": "--to-code=cp1250"), or else all of them; the options it begins
+// ("--from" for "--from-code"); or the one option within two typing slips of it. Empty
+// when no option fits.
+std::string option_meant(std::string_view argument, std::string_view next) {
   const std::size_t equals = argument.find('=');
   const std::string_view name = argument.substr(0, equals);
   const std::string_view value = equals == std::string_view::npos ? "" : argument.substr(equals);
+  const std::string_view bare = name.substr(std::min(name.find_first_not_of('-'), name.size()));
+  if (value.empty() && code_page_named(bare)) return "--to-code=" + std::string(bare);
+  if (name.size() == 2 && name[0] == '-' && name[1] != '-') {
+    const std::vector<const KnownOption*> starting = options_starting_like(name);
+    std::string all;
+    for (const KnownOption* known : starting) {
+      if (value.empty() && known->option == Option::to_code && code_page_named(next)) {
+        return "--to-code=" + std::string(next);
+      }
+      all += (all.empty() ? "" : " albo ") + std::string(known->name) + std::string(value);
+    }
+    return all;
+  }
+  // The options it begins, all of them ("--no": the three that start so).
+  std::string begun;
+  for (const KnownOption& known : kKnownOptions) {
+    if (name.size() > 2 && known.name.starts_with("--") && begins(known.name, name)) {
+      begun += (begun.empty() ? "" : " albo ") + std::string(known.name) + std::string(value);
+    }
+  }
+  if (!begun.empty()) return begun;
   constexpr std::size_t kSlips = 2;
   std::vector<const KnownOption*> closest;
   std::size_t closest_distance = kSlips;
@@ -106,21 +145,15 @@ std::string option_meant(std::string_view argument) {
       closest.push_back(&known);
     }
   }
-  if (closest.empty() && name.size() > 2) {
-    for (const KnownOption& known : kKnownOptions) {
-      if (known.name.starts_with("--") && begins(known.name, name)) closest.push_back(&known);
-    }
-  }
   if (closest.size() != 1) return {};
   return std::string(closest.front()->name) + std::string(value);
 }
 
-// How to name a file whose name looks like an option: "./-h", or on Windows "\h" for
-// "/h", a file in the root folder.
+// How to name a file whose name looks like an option: "./-h", or on Windows, for "/h",
+// the file in the root folder by its full name ("C:\h"): "\h" would read as an escape.
 std::string path_for_file_named(std::string_view argument) {
-  std::string path = argument.starts_with('/') ? "\\" : "./";
-  path += argument.starts_with('/') ? argument.substr(1) : argument;
-  return path;
+  if (argument.starts_with('/')) return platform::full_path_name(std::string(argument));
+  return "./" + std::string(argument);
 }
 
 // "/help" on Windows, in any letter case, as "/?" is there.
@@ -174,8 +207,56 @@ bool apply(Options& options, const KnownOption& known, std::string_view value, c
     case Option::no_sync:
       options.no_sync = true;
       return true;
+    case Option::info:
+      options.info = true;
+      return true;
   }
   return false;
+}
+
+}  // namespace
+
+namespace {
+
+// What reading one option did.
+enum class Taken : std::uint8_t { option, help, version, refused };
+
+// Reads the option argv[index] (a known one, or one on the command line before the
+// path), with its value from after "=" or from the next argument; index then stands
+// on the option's last argument.
+Taken take_option(int argc, const char* const* argv, int& index, Options& options) {
+  const std::string_view argument = argv[index];
+  if (argument == "/?" || is_slash_help(argument)) return Taken::help;
+  const std::size_t equals = argument.find('=');
+  const std::string_view name = argument.substr(0, equals);
+  const KnownOption* known = known_option(name);
+  if (known == nullptr) {
+    const std::string_view next = index + 1 < argc ? argv[index + 1] : "";
+    report_unknown_option(argument, option_meant(argument, next), path_for_file_named(argument));
+    return Taken::refused;
+  }
+  if (known->option == Option::help) return Taken::help;
+  if (known->option == Option::version) return Taken::version;
+  const char* text = equals == std::string_view::npos ? nullptr : argv[index] + equals + 1;
+  if (known->takes_value && text == nullptr) {
+    if (index + 1 == argc) {
+      report_missing_option_value(known->name);
+      return Taken::refused;
+    }
+    text = argv[++index];
+  } else if (!known->takes_value && text != nullptr) {
+    report_option_takes_no_value(known->name);
+    return Taken::refused;
+  }
+  return apply(options, *known, text == nullptr ? "" : text, text) ? Taken::option : Taken::refused;
+}
+
+// Whether an argument after the path is an option this program knows, to be read as
+// if it stood before the path, as GNU programs read their command lines.
+bool is_known_option(std::string_view argument) {
+  if (is_slash_help(argument) || (argument == "/?" && platform::slash_options())) return true;
+  return argument.starts_with('-') &&
+         known_option(argument.substr(0, argument.find('='))) != nullptr;
 }
 
 }  // namespace
@@ -183,48 +264,43 @@ bool apply(Options& options, const KnownOption& known, std::string_view value, c
 CommandLine read_command_line(int argc, const char* const* argv) {
   CommandLine line;
   Options& options = line.options;
-  int index = 1;
-  for (; index < argc && options.output == nullptr; ++index) {
+  bool options_ended = false;  // by "--": whatever follows is no option
+  std::vector<const char*> ignored;
+  for (int index = 1; index < argc; ++index) {
     const std::string_view argument = argv[index];
-    if (argument == "--") {
-      if (index + 1 < argc) options.output = argv[++index];
+    if (!options_ended && argument == "--") {
+      options_ended = true;
       continue;
     }
-    if (!looks_like_option(argument) && !is_slash_help(argument)) {
-      options.output = argv[index];
-      continue;
-    }
-    if (argument == "/?" || is_slash_help(argument)) return {Request::help, {}};
-    const std::size_t equals = argument.find('=');
-    const std::string_view name = argument.substr(0, equals);
-    const KnownOption* known = known_option(name);
-    if (known == nullptr) {
-      report_unknown_option(argument, option_meant(argument), path_for_file_named(argument));
-      return {};
-    }
-    if (known->option == Option::help) return {Request::help, {}};
-    if (known->option == Option::version) return {Request::version, {}};
-    const char* text = equals == std::string_view::npos ? nullptr : argv[index] + equals + 1;
-    if (known->takes_value && text == nullptr) {
-      if (index + 1 == argc) {
-        report_missing_option_value(known->name);
-        return {};
+    const bool before_path = options.output == nullptr;
+    const bool option =
+        !options_ended && (before_path ? looks_like_option(argument) || is_slash_help(argument)
+                                       : is_known_option(argument));
+    if (!option) {
+      if (before_path) {
+        options.output = argv[index];
+      } else {
+        ignored.push_back(argv[index]);
       }
-      text = argv[++index];
-    } else if (!known->takes_value && text != nullptr) {
-      report_option_takes_no_value(known->name);
-      return {};
+      continue;
     }
-    if (!apply(options, *known, text == nullptr ? "" : text, text)) return {};
+    switch (take_option(argc, argv, index, options)) {
+      case Taken::option:
+        break;
+      case Taken::help:
+        return {Request::help, {}};
+      case Taken::version:
+        return {Request::version, {}};
+      case Taken::refused:
+        return {};
+    }
   }
-  if (options.output == nullptr) {
+  if (options.output == nullptr && !options.info) {
     report_missing_argument();
-    return {};
+    return {Request::refused, {}, true};
   }
-  if (index < argc && options.warnings) {
-    warn_ignored_arguments({argv + index, static_cast<std::size_t>(argc - index)});
-  }
-  line.request = Request::export_invoice;
+  if (!ignored.empty() && options.warnings) warn_ignored_arguments(ignored);
+  line.request = options.info ? Request::info : Request::export_invoice;
   return line;
 }
 

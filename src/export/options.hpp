@@ -1,9 +1,11 @@
-// The command line as people type it: options first, then the invoice file's path.
-// An option is --name, with a value as --name=value or --name value; -- ends the
-// options, so that a path may start with a dash. Any other argument that starts with
-// a dash (or, on Windows, a slash and one letter) before the path is refused, rather
-// than taken for the name of the invoice file, with the option probably meant. What
-// follows the path is not read, as it never was; a warning names it.
+// The command line as people type it: options, then the invoice file's path. An option
+// is --name, with a value as --name=value or --name value; -- ends the options, so that
+// a path may start with a dash. Any other argument that starts with a dash (or, on
+// Windows, a slash and one letter) before the path is refused, rather than taken for
+// the name of the invoice file, with the option probably meant. After the path, as GNU
+// programs read their command lines, an option this program knows counts as if it
+// stood before it; anything else there is not read, as it never was, and a warning
+// names it.
 #pragma once
 
 #include <optional>
@@ -21,10 +23,12 @@ struct Options {
   bool strict = false;      // --strict: the checks of the tables, and any warning fails the run
   bool no_clobber = false;  // --no-clobber: an existing output is refused
   bool no_sync = false;     // --no-sync: the invoice is not forced onto the disk
+  bool info = false;        // --info: what the tables hold, and no invoice written
 };
 
 enum class Request : std::uint8_t {
   export_invoice,  // options holds what to do
+  info,            // --info: tell what the tables hold; options.output may be null
   help,
   version,
   refused,  // a message said why
@@ -33,6 +37,7 @@ enum class Request : std::uint8_t {
 struct CommandLine {
   Request request = Request::refused;
   Options options;
+  bool missing_path = false;  // refused for want of the invoice file's path
 };
 
 // Reads the arguments after the program's name. Says why when it refuses them.

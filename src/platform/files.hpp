@@ -229,6 +229,10 @@ bool renames_over(const Folder& folder, const File& existing);
 // folder (/dev/stdout, /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N...).
 bool names_own_descriptor(const Folder& folder, const std::string& name, int& number);
 
+// path as the system completes it: on Windows its full name with the drive ("C:\\t"
+// for "/t"); elsewhere path as it is.
+std::string full_path_name(const std::string& path);
+
 // Whether path is a device as the system names devices itself, outside any folder
 // (Windows: NUL, CON, \\.\...): opened by its name, as it cannot be walked to.
 bool is_device_name(const char* path);

@@ -469,6 +469,8 @@ bool names_own_descriptor(const Folder& folder, const std::string& name, int& nu
   return false;
 }
 
+std::string full_path_name(const std::string& path) { return path; }
+
 bool is_device_name(const char* /*path*/) { return false; }
 
 Error open_device(const char* /*path*/, File& /*file*/) { return {Problem::unsupported, ENOTSUP}; }

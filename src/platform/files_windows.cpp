@@ -419,6 +419,11 @@ bool names_own_descriptor(const Folder& /*folder*/, const std::string& /*name*/,
   return false;
 }
 
+std::string full_path_name(const std::string& path) {
+  const std::wstring full = full_path(to_wide(path));
+  return full.empty() ? path : to_utf8(full);
+}
+
 bool is_device_name(const char* path) { return full_path(to_wide(path)).starts_with(L"\\\\.\\"); }
 
 Error open_device(const char* path, File& file) {

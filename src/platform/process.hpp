@@ -53,6 +53,13 @@ struct Arguments {
 };
 Arguments command_line(int argc, char** argv);
 
+// Whether the process has its console window to itself: started by a double-click in
+// Windows' Explorer, whose window closes as soon as the program ends. Never elsewhere.
+bool console_of_its_own();
+
+// Waits until a key is pressed in the process's console.
+void wait_for_key();
+
 // Whether "/?" asks for help here and "/x" is an option, as on Windows.
 bool slash_options();
 

@@ -167,6 +167,10 @@ Arguments command_line(int argc, char** argv) {
   return arguments;
 }
 
+bool console_of_its_own() { return false; }
+
+void wait_for_key() {}
+
 bool slash_options() { return false; }
 
 Error open_own_descriptor(int number, File& file) {

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <array>
 
 #include "platform/process.hpp"
 #include "platform/text_windows.hpp"
@@ -93,6 +94,24 @@ Arguments command_line(int argc, char** argv) {
   for (const std::string& value : arguments.values) arguments.pointers.push_back(value.c_str());
   arguments.pointers.push_back(nullptr);
   return arguments;
+}
+
+bool console_of_its_own() {
+  // Explorer gives a program started from it a console of its own; cmd shares its.
+  std::array<DWORD, 2> processes{};
+  return GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
+}
+
+void wait_for_key() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return;
+  (void)FlushConsoleInputBuffer(input);
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD read = 0;
+    if (ReadConsoleInputW(input, &record, 1, &read) == 0 || read == 0) return;
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0) return;
+  }
 }
 
 bool slash_options() { return true; }

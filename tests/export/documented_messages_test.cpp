@@ -138,14 +138,14 @@ const std::map<std::string, Scenario>& scenarios() {
         "\n",
         0}},
       {"Uzycie: invoice-export [OPCJE] PLIK", {nullptr, {"-x"}, {}}},
-      {"Nieznana opcja <argument> (plik o tej nazwie: <path>)",
+      {"Nieznana opcja <argument> (jesli to nazwa pliku, wpisz <path>; wszystkie opcje: --help)",
        {nullptr, {"-x"}, {{"<argument>", "-x"}, {"<path>", "./-x"}}}},
-      {"Nieznana opcja <argument> (czy chodzi o <option>?)",
+      {"Nieznana opcja <argument> (czy chodzi o <option>? wszystkie opcje: --help)",
        {nullptr,
         {"--tocode=cp1250", "faktura.txt"},
         {{"<argument>", "--tocode=cp1250"}, {"<option>", "--to-code=cp1250"}}}},
       {"Pominieto argumenty po nazwie pliku: <arguments>",
-       {nullptr, {"faktura.txt", "--strict"}, {{"<arguments>", "--strict"}}, "\n", 0}},
+       {nullptr, {"faktura.txt", "inny.txt"}, {{"<arguments>", "inny.txt"}}, "\n", 0}},
       {"Brak wartosci opcji <option>", {nullptr, {"--to-code"}, {{"<option>", "--to-code"}}}},
       {"Opcja <option> nie przyjmuje wartosci",
        {nullptr, {"--strict=1", "faktura.txt"}, {{"<option>", "--strict"}}}},
@@ -158,7 +158,9 @@ const std::map<std::string, Scenario>& scenarios() {
       {"Brak znacznika strony kodowej w tabelach: podaj --from-code (<hint>)",
        {nullptr,
         {"--to-code=utf-8", "faktura.txt"},
-        {{"<hint>", "polskie litery w tekstach: cp852 10 z 10, mazovia 3 z 10, cp1250 0 z 10"}}}},
+        {{"<hint>",
+          "polskie litery w tekstach: cp852 10 z 10, mazovia 3 z 10, cp1250 0 z 10; wpisz "
+          "--from-code=cp852"}}}},
       {"Nieznany znacznik strony kodowej 0x<byte> w <table>: podaj --from-code",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
           t.positions.language_driver = 0x4D;
@@ -166,7 +168,7 @@ const std::map<std::string, Scenario>& scenarios() {
         },
         {"--to-code=utf-8", "faktura.txt"},
         {{"<byte>", "4D"}, {"<table>", "dpozycja.dbf"}}}},
-      {"Tabele w roznych kodach (<table>: <code>, <other>: <page>): podaj --from-code",
+      {"Tabele w roznych stronach kodowych (<table>: <code>, <other>: <page>): podaj --from-code",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
           t.invoice.language_driver = 0x64;
           t.goods.language_driver = 0xC8;

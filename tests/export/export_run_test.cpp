@@ -258,7 +258,7 @@ TEST(ExportRun, TableFailures) {
                      nullptr,
                      nullptr,
                      "Niemozliwe otwarcie " + name + "\r\n",
-                     "Niemozliwe otwarcie " + name + ": brak pliku\n",
+                     "Niemozliwe otwarcie " + name + ": brak pliku w folderze <folder>\n",
                      {},
                      table});
   }
@@ -326,7 +326,11 @@ TEST(ExportRun, TableFailures) {
     const bool fails = c.invoice.empty();
     EXPECT_EQ(run.status, fails ? 1 : 0);
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, fixture::error_lines(c.err));
+    std::string err = c.err;
+    if (const std::size_t at = err.find("<folder>"); at != std::string::npos) {
+      err.replace(at, 8, fixture::folder_name_of_program(folder.path));
+    }
+    EXPECT_EQ(run.err, fixture::error_lines(err));
     EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"),
               fails ? std::string(kEarlierInvoice) : c.invoice);
     EXPECT_EQ(fixture::entry_names(folder.path), before);
@@ -343,7 +347,8 @@ TEST(ExportRun, ReasonsATableCannotBeOpened) {
     fixture::RunOptions options = {};
   };
   const Case kCases[] = {
-      {"brak pliku", [](const Folder& f) { std::filesystem::remove(f / "dtowar.dbf"); }},
+      {"brak pliku w folderze <folder>",
+       [](const Folder& f) { std::filesystem::remove(f / "dtowar.dbf"); }},
       {"to jest folder",
        [](const Folder& f) {
          std::filesystem::remove(f / "dtowar.dbf");
@@ -391,8 +396,11 @@ TEST(ExportRun, ReasonsATableCannotBeOpened) {
         fixture::run_invoice_export(folder.path, {"faktura.txt"}, c.options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Niemozliwe otwarcie dtowar.dbf\r\n");
-    EXPECT_EQ(run.err, fixture::error_lines(
-                           "Niemozliwe otwarcie dtowar.dbf: " + std::string(c.reason) + "\n"));
+    std::string reason = c.reason;
+    if (const std::size_t at = reason.find("<folder>"); at != std::string::npos) {
+      reason.replace(at, 8, folder.path.string());
+    }
+    EXPECT_EQ(run.err, fixture::error_lines("Niemozliwe otwarcie dtowar.dbf: " + reason + "\n"));
     EXPECT_FALSE(std::filesystem::exists(folder.path / "faktura.txt"));
   }
 }

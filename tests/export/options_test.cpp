@@ -46,37 +46,55 @@ TEST(Options, CommandLineAsPeopleTypeIt) {
   const std::string all_codes =
       invoice_export::code_page_list(invoice_export::CodePages::all, ", ");
   std::vector<Case> cases = {
-      {{"-x"}, 1, kUsageLine + "Nieznana opcja -x (plik o tej nazwie: ./-x)\n"},
+      {{"-x"},
+       1,
+       kUsageLine +
+           "Nieznana opcja -x (jesli to nazwa pliku, wpisz ./-x; wszystkie opcje: --help)\n"},
       {{"-"}, 0, "", {}, fixture::golden_invoice()},  // standard output
       {{"./-"}, 0, "", "-"},
-      {{"--no", "f.txt"}, 1, kUsageLine + "Nieznana opcja --no (plik o tej nazwie: ./--no)\n"},
+      {{"--no", "f.txt"},
+       1,
+       kUsageLine +
+           "Nieznana opcja --no (czy chodzi o --no-warnings albo --no-clobber albo --no-sync? "
+           "wszystkie opcje: --help)\n"},
       {{"--bogus=1", "f.txt"},
        1,
-       kUsageLine + "Nieznana opcja --bogus=1 (plik o tej nazwie: ./--bogus=1)\n"},
+       kUsageLine + "Nieznana opcja --bogus=1 (jesli to nazwa pliku, wpisz ./--bogus=1; wszystkie "
+                    "opcje: --help)\n"},
       // A slip of the keys, a dash too few, the letter case, a name cut short.
       {{"--tocode=cp1250", "f.txt"},
        1,
-       kUsageLine + "Nieznana opcja --tocode=cp1250 (czy chodzi o --to-code=cp1250?)\n"},
+       kUsageLine + "Nieznana opcja --tocode=cp1250 (czy chodzi o --to-code=cp1250? wszystkie "
+                    "opcje: --help)\n"},
       {{"--to_code", "cp1250", "f.txt"},
        1,
-       kUsageLine + "Nieznana opcja --to_code (czy chodzi o --to-code?)\n"},
-      {{"--Help"}, 1, kUsageLine + "Nieznana opcja --Help (czy chodzi o --help?)\n"},
-      {{"-strict", "f.txt"}, 1, kUsageLine + "Nieznana opcja -strict (czy chodzi o --strict?)\n"},
+       kUsageLine + "Nieznana opcja --to_code (czy chodzi o --to-code? wszystkie opcje: --help)\n"},
+      {{"--Help"},
+       1,
+       kUsageLine + "Nieznana opcja --Help (czy chodzi o --help? wszystkie opcje: --help)\n"},
+      {{"-strict", "f.txt"},
+       1,
+       kUsageLine + "Nieznana opcja -strict (czy chodzi o --strict? wszystkie opcje: --help)\n"},
       {{"--no-clober", "f.txt"},
        1,
-       kUsageLine + "Nieznana opcja --no-clober (czy chodzi o --no-clobber?)\n"},
+       kUsageLine +
+           "Nieznana opcja --no-clober (czy chodzi o --no-clobber? wszystkie opcje: --help)\n"},
       {{"--wranings", "f.txt"},
        1,
-       kUsageLine + "Nieznana opcja --wranings (czy chodzi o --warnings?)\n"},
+       kUsageLine +
+           "Nieznana opcja --wranings (czy chodzi o --warnings? wszystkie opcje: --help)\n"},
       {{"--nowarnings", "f.txt"},
        1,
-       kUsageLine + "Nieznana opcja --nowarnings (czy chodzi o --no-warnings?)\n"},
+       kUsageLine +
+           "Nieznana opcja --nowarnings (czy chodzi o --no-warnings? wszystkie opcje: --help)\n"},
       {{"--from=cp852", "f.txt"},
        1,
-       kUsageLine + "Nieznana opcja --from=cp852 (czy chodzi o --from-code=cp852?)\n"},
+       kUsageLine + "Nieznana opcja --from=cp852 (czy chodzi o --from-code=cp852? wszystkie opcje: "
+                    "--help)\n"},
       {{"--table=.", "f.txt"},
        1,
-       kUsageLine + "Nieznana opcja --table=. (czy chodzi o --tables=.?)\n"},
+       kUsageLine +
+           "Nieznana opcja --table=. (czy chodzi o --tables=.? wszystkie opcje: --help)\n"},
       {{"--", "-h"}, 0, "", "-h"},
       {{"./-h"}, 0, "", "-h"},
       {{"--strict=tak", "f.txt"}, 1, kUsageLine + "Opcja --strict nie przyjmuje wartosci\n"},
@@ -87,18 +105,39 @@ TEST(Options, CommandLineAsPeopleTypeIt) {
       {{"--from-code=UTF-8", "f.txt"},
        1,
        kUsageLine + "Niepoprawna wartosc --from-code=UTF-8; dozwolone: " + table_codes + "\n"},
-      // After the path nothing more is read, as before there were options; a warning
-      // names what was left, unless warnings are off.
+      // A one-letter option, or a code page given as an option: the option meant.
+      {{"-t", "cp1250", "f.txt"},
+       1,
+       kUsageLine + "Nieznana opcja -t (czy chodzi o --to-code=cp1250? wszystkie opcje: --help)\n"},
+      {{"-n", "f.txt"},
+       1,
+       kUsageLine +
+           "Nieznana opcja -n (czy chodzi o --no-warnings albo --no-clobber albo --no-sync? "
+           "wszystkie opcje: --help)\n"},
+      {{"--utf8", "f.txt"},
+       1,
+       kUsageLine +
+           "Nieznana opcja --utf8 (czy chodzi o --to-code=utf8? wszystkie opcje: --help)\n"},
+      // After the path, an option this program knows counts as if it stood before it, as
+      // GNU programs read their command lines; anything else is not read, and a warning
+      // names it, unless warnings are off.
       {{"--warnings", "--no-clobber", "f.txt", "--bogus"},
        0,
        "Pominieto argumenty po nazwie pliku: --bogus\n",
        "f.txt"},
-      {{"f.txt", "--strict", "b.txt"},
+      {{"f.txt", "--strict", "b.txt"}, 0, "Pominieto argumenty po nazwie pliku: b.txt\n", "f.txt"},
+      {{"f.txt", "--to-code", "cp852", "b.txt", "--from-code=cp852"},
        0,
-       "Pominieto argumenty po nazwie pliku: --strict b.txt\n",
+       "Pominieto argumenty po nazwie pliku: b.txt\n",
        "f.txt"},
+      {{"f.txt", "--to-code=koi8"},
+       1,
+       kUsageLine + "Niepoprawna wartosc --to-code=koi8; dozwolone: " + all_codes + "\n"},
+      {{"f.txt", "--to-code"}, 1, kUsageLine + "Brak wartosci opcji --to-code\n"},
+      {{"f.txt", "--", "--strict"}, 0, "Pominieto argumenty po nazwie pliku: --strict\n", "f.txt"},
       {{"--", "f.txt", "--"}, 0, "Pominieto argumenty po nazwie pliku: --\n", "f.txt"},
       {{"--no-warnings", "f.txt", "b.txt"}, 0, "", "f.txt"},
+      {{"f.txt", "b.txt", "--no-warnings"}, 0, "", "f.txt"},
       {{"--tables", ".", "--from-code", "CP852", "--to-code", "Cp852", "f.txt"}, 0, "", "f.txt"},
       {{"--strict"},
        1,
@@ -108,7 +147,13 @@ TEST(Options, CommandLineAsPeopleTypeIt) {
        "ciowego"},
   };
   if (fixture::program_is_windows()) {
-    cases.push_back({{"/h"}, 1, kUsageLine + "Nieznana opcja /h (plik o tej nazwie: \\h)\n"});
+    // The file in the root folder of Wine's drive for this folder, by its full name: "\\h"
+    // would read as an escape.
+    cases.push_back({{"/h"},
+                     1,
+                     kUsageLine +
+                         "Nieznana opcja /h (jesli to nazwa pliku, wpisz Z:\\h; wszystkie opcje: "
+                         "--help)\n"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -125,6 +170,50 @@ TEST(Options, CommandLineAsPeopleTypeIt) {
       EXPECT_EQ(fixture::read_file(folder.path / c.written), fixture::golden_invoice());
     }
   }
+}
+
+// --info tells what the tables hold, as a run finds them, and writes no file: their
+// folder, each table's code-page mark and record count, the invoice's number and its
+// positions, the warnings a run would give (on standard error, as a run gives them)
+// and, where no table names its code page, what each Polish code page reads and the
+// option to type.
+TEST(Options, InfoTellsWhatTheTablesHold) {
+  InvoiceTables tables = fixture::sample_invoice();
+  fixture::set_value(tables.invoice, "SPOS_ZAPL", "X");  // a warning
+  const std::string number = fixture::line_value(fixture::golden_invoice(), "Nr=");
+  const auto counts = [](const std::string& page) {
+    return "  dfaktura.dbf  rekordow: 2, strona kodowa: " + page +
+           "\n  dpozycja.dbf  rekordow: 3, strona kodowa: " + page +
+           "\n  dtowar.dbf    rekordow: 3, strona kodowa: " + page + "\n";
+  };
+  for (const bool marked : {false, true}) {
+    SCOPED_TRACE(marked ? "tables marked cp852" : "tables without marks");
+    if (marked) {
+      tables.invoice.language_driver = tables.positions.language_driver =
+          tables.goods.language_driver = 0x64;
+    }
+    fixture::TempFolder folder;
+    fixture::write_tables(folder.path, tables);
+    const fixture::RunResult run =
+        fixture::run_invoice_export(folder.path, {"--info", "faktura.txt"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, fixture::error_lines("Nieznany sposob zaplaty \"X\": Platnosc= pusta\n"));
+    std::string want = "Tabele w folderze " + fixture::folder_name_of_program(folder.path) + ":\n" +
+                       counts(marked ? "0x64 = cp852" : "brak znacznika") + "Faktura Nr=" + number +
+                       ", pozycji: 3\nOstrzezenia: 1\n";
+    if (!marked) {
+      want +=
+          "Polskie litery w tekstach: cp852 10 z 10, mazovia 3 z 10, cp1250 0 z 10\n"
+          "Z --to-code wpisz --from-code=cp852\n";
+    }
+    EXPECT_EQ(run.out, fixture::error_lines(want));
+    EXPECT_EQ(fixture::entry_names(folder.path), kTables);
+  }
+  // Tables it cannot read: the run's own message, status 1.
+  fixture::TempFolder folder;
+  const fixture::RunResult run = fixture::run_invoice_export(folder.path, {"--info"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Niemozliwe otwarcie dfaktura.dbf\r\n");
 }
 
 // --no-clobber: an existing output is refused and stays as it was; of runs started
@@ -455,13 +544,22 @@ TEST(Options, ConversionFailures) {
        {"--from-code=cp1250", "--to-code=utf-8"},
        "Znak 0x81 (cp1250) w polu NR_WEWN_R w naglowku nie do zapisania w utf-8: w cp1250 ten "
        "bajt nie jest znakiem\n"},
+      // A --from-code the tables' marks contradict is named where a byte proves it wrong.
+      {"a byte --from-code leaves undefined, the marks naming another code page",
+       [](InvoiceTables& t) {
+         t.invoice.language_driver = t.positions.language_driver = t.goods.language_driver = 0x64;
+         fixture::set_value(t.invoice, "NR_WEWN_R", "20\x81");
+       },
+       {"--from-code=cp1250", "--to-code=utf-8"},
+       "Znak 0x81 (cp1250) w polu NR_WEWN_R w naglowku nie do zapisania w utf-8: w cp1250 ten "
+       "bajt nie jest znakiem; tabele maja znacznik cp852\n"},
       // The sample's texts hold ten bytes beyond ASCII, all Polish letters in code page
       // 852 (the invoice's second record and the fields not exported count too).
       {"no mark in any table",
        [](InvoiceTables&) {},
        {"--to-code=utf-8"},
        "Brak znacznika strony kodowej w tabelach: podaj --from-code (polskie litery w "
-       "tekstach: cp852 10 z 10, mazovia 3 z 10, cp1250 0 z 10)\n"},
+       "tekstach: cp852 10 z 10, mazovia 3 z 10, cp1250 0 z 10; wpisz --from-code=cp852)\n"},
       {"no mark, and texts in ASCII",
        [](InvoiceTables& t) {
          t.invoice.records.resize(1);
@@ -472,14 +570,14 @@ TEST(Options, ConversionFailures) {
        },
        {"--to-code=cp1250"},
        "Brak znacznika strony kodowej w tabelach: podaj --from-code (teksty tabel sa w ASCII: "
-       "kazdy kod da ten sam plik)\n"},
+       "kazdy kod da ten sam plik; wpisz np. --from-code=cp852)\n"},
       {"marks that disagree",
        [](InvoiceTables& t) {
          t.invoice.language_driver = 0x64;
          t.goods.language_driver = 0xC8;
        },
        {"--to-code=utf-8"},
-       "Tabele w roznych kodach (dfaktura.dbf: cp852, dtowar.dbf: cp1250): podaj "
+       "Tabele w roznych stronach kodowych (dfaktura.dbf: cp852, dtowar.dbf: cp1250): podaj "
        "--from-code\n"},
       {"a mark this program does not know",
        [](InvoiceTables& t) { t.positions.language_driver = 0x4D; },

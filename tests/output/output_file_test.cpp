@@ -1284,13 +1284,13 @@ TEST(InvoiceOutput, OwnDescriptorsAreWrittenAsTheyAre) {
        Tables::no_goods,
        1,
        "",
-       missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\n"},
+       missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku w folderze <folder>\n"},
       {{"/dev/stdout"},
        true,
        Tables::no_goods,
        1,
        earlier,
-       missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku\n"},
+       missing + "Niemozliwe otwarcie dtowar.dbf: brak pliku w folderze <folder>\n"},
       {{"--no-clobber", "-"},
        false,
        Tables::all,
@@ -1315,7 +1315,8 @@ TEST(InvoiceOutput, OwnDescriptorsAreWrittenAsTheyAre) {
        Tables::none,
        1,
        "",
-       "Niemozliwe otwarcie dfaktura.dbf\nNiemozliwe otwarcie dfaktura.dbf: brak pliku\n"},
+       "Niemozliwe otwarcie dfaktura.dbf\nNiemozliwe otwarcie dfaktura.dbf: brak pliku w "
+       "folderze <folder> (tabele z innego folderu: --tables=FOLDER)\n"},
   };
   for (const Case& c : kCases) {
     std::string arguments;
@@ -1336,7 +1337,11 @@ TEST(InvoiceOutput, OwnDescriptorsAreWrittenAsTheyAre) {
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, c.arguments, options);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
+    std::string err = c.err;
+    if (const std::size_t at = err.find("<folder>"); at != std::string::npos) {
+      err.replace(at, 8, folder.path.string());
+    }
+    EXPECT_EQ(run.err, err);
     EXPECT_EQ(fixture::entry_names(folder.path), names);
   }
 }

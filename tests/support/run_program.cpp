@@ -153,6 +153,13 @@ bool program_is_windows() {
   return program != nullptr && std::string_view(program).ends_with(".exe");
 }
 
+std::string folder_name_of_program(const std::filesystem::path& folder) {
+  if (!program_is_windows()) return folder.string();
+  std::string name = "Z:" + folder.string();
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
 std::string error_lines(std::string_view text) {
   if (!program_is_windows()) return std::string(text);
   std::string lines;

@@ -76,6 +76,10 @@ bool program_is_windows();
 // error: its lines end as its system's text does, CR LF for the Windows program.
 std::string error_lines(std::string_view text);
 
+// A folder's full name as the program under test names it in its messages: as it is,
+// or for the Windows program as Wine gives it (Z: and backslashes).
+std::string folder_name_of_program(const std::filesystem::path& folder);
+
 // True when the program under test runs under valgrind: tests of timing, races and
 // signals, which would take minutes there and say nothing of memory, skip then.
 bool under_valgrind();
