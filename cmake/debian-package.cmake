@@ -13,7 +13,8 @@ add_custom_command(OUTPUT ${MAN_PAGE}
   COMMENT "Compressing the man page")
 add_custom_target(man_page ALL DEPENDS ${MAN_PAGE})
 install(FILES ${MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md docs/invoice-format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md NEWS.md docs/invoice-format.md docs/output-file.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The licence's text, for an install of its own; the Debian package has it in its
 # copyright file instead, where Debian looks for it.
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
