@@ -395,6 +395,8 @@ Error open_to_look(const Folder& folder, const std::string& name, File& file) {
 }
 
 Error may_write(const Folder& /*folder*/, const File& existing) {
+  // A device or pipe keeps no permissions of a file: opening it says.
+  if (GetFileType(handle_of(existing)) != FILE_TYPE_DISK) return {};
   BY_HANDLE_FILE_INFORMATION information{};
   if (GetFileInformationByHandle(handle_of(existing), &information) == 0) return last_error();
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
