@@ -133,8 +133,8 @@ void print_row(const std::string& label, long positions, std::size_t rounds, con
                const Runs& floor) {
   const double seconds = median(runs.seconds);
   std::printf("%-14s %10ld %6zu %10.3f %10.3f %6.2f %5.2f-%-6.2f %9.1f %9ld %7.0f %7.0f\n",
-              label.c_str(), positions, rounds, seconds * 1e3, median(floor.seconds) * 1e3, median(runs.ratios),
-              quantile(runs.ratios, 0.25), quantile(runs.ratios, 0.75),
+              label.c_str(), positions, rounds, seconds * 1e3, median(floor.seconds) * 1e3,
+              median(runs.ratios), quantile(runs.ratios, 0.25), quantile(runs.ratios, 0.75),
               seconds * 1e9 / static_cast<double>(positions), runs.peak_kib,
               median(runs.page_faults), median(floor.page_faults));
 }

@@ -554,7 +554,7 @@ void explain_and_wait() {
       "invoice-export zapisuje fakturę z tabel programu sprzedaży (dfaktura.dbf,",
       "dpozycja.dbf, dtowar.dbf) do pliku tekstowego dla programu importującego.",
       "Nie uruchamia się go dwuklikiem: wpisz polecenie w wierszu polecenia, np.",
-      "  invoice-export --tables=C:\\Sprzedaz\\Eksport C:\\Import\\faktura.txt",
+      R"(  invoice-export --tables=C:\Sprzedaz\Eksport C:\Import\faktura.txt)",
       "albo uruchom plik wsadowy export-invoice.bat. Wszystko opisuje plik",
       "CZYTAJ.txt w folderze programu.",
       "",

@@ -115,14 +115,14 @@ bool is_standard_output(const char* path);
 // missing, fails, and so does an existing file the user may not write, a link the
 // system would not follow for this user anywhere on the path, or anything at all under
 // the name when keep_existing.
-platform::Error find_output(const char* path, const Settings& settings, OutputFile& output);
+platform::Error find_output(const char* path, const Settings& settings, OutputFile& file);
 
 // found → created. Creates the new file, when the output is to be replaced by one.
-platform::Error create_output(OutputFile& output);
+platform::Error create_output(OutputFile& file);
 
 // created. Writes all of bytes, or fails; nothing reaches the output path before
 // commit_output.
-platform::Error write_output(OutputFile& output, std::span<const char> bytes);
+platform::Error write_output(OutputFile& file, std::span<const char> bytes);
 
 // created → committed. Writes the last bytes and puts them all at the output path: the
 // new file, synced, takes its name (only if the name is still free, when keep_existing)
@@ -131,21 +131,21 @@ platform::Error write_output(OutputFile& output, std::span<const char> bytes);
 // process, so that the exit status says what the output path holds. On failure,
 // what_failure_left says what the output path holds; signals come again unless the
 // new bytes are in place.
-platform::Error commit_output(OutputFile& output, std::span<const char> last_bytes);
+platform::Error commit_output(OutputFile& file, std::span<const char> last_bytes);
 
 // Any state → discarded, unless committed. Drops the bytes: the new file is removed,
 // the output path is as it was.
-void discard_output(OutputFile& output);
+void discard_output(OutputFile& file);
 
-// Whether file is what stands at the output path, or the file the bytes go into.
-bool is_output(const OutputFile& output, const platform::FileIdentity& file);
+// Whether identity is what stands at the output path, or the file the bytes go into.
+bool is_output(const OutputFile& file, const platform::FileIdentity& identity);
 
 // The output's name, when the folder it is in is folder; empty otherwise (or for a
 // device the system names itself).
-std::string_view name_in_folder(const OutputFile& output, const platform::FileIdentity& folder);
+std::string_view name_in_folder(const OutputFile& file, const platform::FileIdentity& folder);
 
 // After a failed write_output or commit_output: what the output path holds and what
 // was left beside it.
-const Aftermath& what_failure_left(const OutputFile& output);
+const Aftermath& what_failure_left(const OutputFile& file);
 
 }  // namespace output
