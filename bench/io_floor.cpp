@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "export/input_table.hpp"
+#include "invoice/table_names.hpp"
 
 namespace {
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   if (folder < 0) return 1;
   const int file = openat(folder, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
   if (file < 0) return 1;
-  for (const char* table : invoice_export::kTableNames) {
+  for (const char* table : invoice::kTableNames) {
     if (!read_whole(table)) return 1;
   }
   const std::string new_name = output + ".new";

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "export/code_page.hpp"
-#include "export/invoice_format.hpp"
-#include "export/unit_price.hpp"
+#include "invoice/invoice_format.hpp"
+#include "invoice/unit_price.hpp"
 #include "table/field_access.hpp"
 #include "table/number_text.hpp"
+#include "text/code_page.hpp"
 
 namespace {
 
@@ -36,10 +36,10 @@ void BM_FormatUnitPrice(benchmark::State& state) {
     prices.push_back(static_cast<double>(random() % 99999999 + 1) / 100 /
                      (static_cast<double>(random() % 9999999 + 1) / 1000));
   }
-  char buffer[invoice_export::kMaxUnitPriceLength];
+  char buffer[invoice::kMaxUnitPriceLength];
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(invoice_export::write_unit_price(prices[i++ % prices.size()], buffer));
+    benchmark::DoNotOptimize(invoice::write_unit_price(prices[i++ % prices.size()], buffer));
     benchmark::ClobberMemory();
   }
 }
@@ -55,10 +55,10 @@ void BM_FormatUnitPriceTiePath(benchmark::State& state) {
         static_cast<double>((std::uint64_t{1} << 49) + random() % (std::uint64_t{1} << 52)) + 0.25);
     prices.push_back(0.125 + static_cast<double>(random() % 1000));
   }
-  char buffer[invoice_export::kMaxUnitPriceLength];
+  char buffer[invoice::kMaxUnitPriceLength];
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(invoice_export::write_unit_price(prices[i++ % prices.size()], buffer));
+    benchmark::DoNotOptimize(invoice::write_unit_price(prices[i++ % prices.size()], buffer));
     benchmark::ClobberMemory();
   }
 }
@@ -72,7 +72,7 @@ void BM_AppendValues(benchmark::State& state) {
   std::vector<char> out(1024);
   for (auto _ : state) {
     char* end = out.data();
-    for (const std::string& value : values) end = invoice_export::append_value(end, value).end;
+    for (const std::string& value : values) end = invoice::append_value(end, value).end;
     benchmark::DoNotOptimize(end);
     benchmark::ClobberMemory();
   }
@@ -84,15 +84,15 @@ void BM_ConvertValues(benchmark::State& state, std::string_view target) {
   const std::vector<std::string> values = {"Ser \xbe\xa2\x88ty gouda                        ",
                                            "5900000000001", "kg   ", "  6363.333",
                                            "10.51.11.0          "};
-  const std::optional<invoice_export::Conversion> conversion = invoice_export::make_conversion(
-      *invoice_export::code_page_named("cp852"), *invoice_export::code_page_named(target));
+  const std::optional<text::Conversion> conversion =
+      text::make_conversion(*text::code_page_named("cp852"), *text::code_page_named(target));
   std::vector<char> out(1024);
   std::size_t bytes = 0;
   for (const std::string& value : values) bytes += value.size();
   for (auto _ : state) {
     char* end = out.data();
     for (const std::string& value : values) {
-      end = invoice_export::convert_value(*conversion, value, end).end;
+      end = text::convert_value(*conversion, value, end).end;
     }
     benchmark::DoNotOptimize(end);
     benchmark::ClobberMemory();
@@ -104,10 +104,10 @@ BENCHMARK_CAPTURE(BM_ConvertValues, to_cp1250, "cp1250");
 
 // Making a conversion, once per run.
 void BM_MakeConversion(benchmark::State& state, std::string_view target) {
-  const invoice_export::CodePage source = *invoice_export::code_page_named("cp852");
-  const invoice_export::CodePage target_page = *invoice_export::code_page_named(target);
+  const text::CodePage source = *text::code_page_named("cp852");
+  const text::CodePage target_page = *text::code_page_named(target);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(invoice_export::make_conversion(source, target_page));
+    benchmark::DoNotOptimize(text::make_conversion(source, target_page));
   }
 }
 BENCHMARK_CAPTURE(BM_MakeConversion, to_utf8, "utf-8");

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "export/export_run.hpp"
-#include "export/input_table.hpp"
-#include "export/unit_price.hpp"
+#include "invoice/table_names.hpp"
+#include "invoice/unit_price.hpp"
 #include "table/field_access.hpp"
 #include "table/number_text.hpp"
 #include "table/table_file.hpp"
@@ -76,17 +76,17 @@ void fuzz_field_access(std::string_view data) {
   const std::span<const char> record(data.data(), data.size());
   for (const char* name : {"TOWAR", "ILOSC", "WART_ZL", "PODA_OBRO", ""}) {
     const table::FieldLocation field = table::locate_field(descriptors, name);
-    (void)table::field_string(record, field, table::MAX_FIELD_TEXT);
+    (void)table::field_string(record, field, table::kMaxFieldText);
     (void)table::field_real(record, field, 1);
     (void)table::field_long(record, field, 1);
   }
   (void)table::text_to_number(data);
 
-  char price[invoice_export::kMaxUnitPriceLength];
+  char price[invoice::kMaxUnitPriceLength];
   double value = 0;
   if (data.size() >= sizeof value) std::memcpy(&value, data.data(), sizeof value);
-  (void)invoice_export::write_unit_price(value, price);
-  (void)invoice_export::write_unit_price(table::text_to_number(data), price);
+  (void)invoice::write_unit_price(value, price);
+  (void)invoice::write_unit_price(table::text_to_number(data), price);
 }
 
 // The program's name and the options one byte chooses: bits 0 to 2 a code page to
@@ -109,7 +109,7 @@ std::vector<const char*> options_of(unsigned char choice) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  for (const char* name : invoice_export::kTableNames) {
+  for (const char* name : invoice::kTableNames) {
     sample_tables.push_back(read_file(std::string(EXAMPLES_FOLDER) + "/" + name));
   }
   // The export reads and writes in the working directory: give it a folder of its own,
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   } else if (!data.empty()) {
     tables[static_cast<unsigned char>(data[0]) % 3] = data.substr(1);
   }
-  for (std::size_t i = 0; i < 3; ++i) write_file(invoice_export::kTableNames[i], tables[i]);
+  for (std::size_t i = 0; i < 3; ++i) write_file(invoice::kTableNames[i], tables[i]);
 
   std::vector<const char*> argv = options_of(data.empty() ? 0 : data.back());
   argv.push_back("faktura.txt");

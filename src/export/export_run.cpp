@@ -8,28 +8,32 @@
 #include <optional>
 #include <string_view>
 
-#include "export/code_page.hpp"
-#include "export/console.hpp"
-#include "export/header_section.hpp"
+#include "cli/options.hpp"
+#include "cli/usage.hpp"
 #include "export/input_table.hpp"
-#include "export/invoice_format.hpp"
-#include "export/invoice_output.hpp"
-#include "export/options.hpp"
 #include "export/polish_letters.hpp"
-#include "export/position_sections.hpp"
+#include "invoice/header_section.hpp"
+#include "invoice/invoice_format.hpp"
+#include "invoice/invoice_output.hpp"
+#include "invoice/position_sections.hpp"
+#include "invoice/table_names.hpp"
 #include "platform/process.hpp"
+#include "report/messages.hpp"
 #include "table/field_access.hpp"
 #include "table/table_file.hpp"
+#include "text/code_page.hpp"
+#include "text/letter_case.hpp"
 
 namespace invoice_export {
 namespace {
 
 // What one export works with besides the output.
 struct Run {
-  const Options& options;
-  std::string_view tables;  // the tables' folder; empty for the working folder
-  std::optional<Conversion> conversion;
-  ValueRules rules;  // its conversion, if any, is the one above
+  const cli::Options& options;
+  report::Diagnostics& diagnostics;  // what the run has told, and how it tells more
+  std::string_view tables;           // the tables' folder; empty for the working folder
+  std::optional<text::Conversion> conversion;
+  invoice::ValueRules rules;  // its conversion, if any, is the one above
 };
 
 // The table whose place in the tables' folder the output would take, whether or not
@@ -41,8 +45,8 @@ const char* table_at_output(const Run& run, const output::OutputFile& output) {
   }
   const std::string_view name = output::name_in_folder(output, tables_folder.identity);
   if (name.empty()) return nullptr;
-  for (const char* table_name : kTableNames) {
-    if (table::same_name_ignoring_case(name, table_name)) return table_name;
+  for (const char* table_name : invoice::kTableNames) {
+    if (text::same_name_ignoring_case(name, table_name)) return table_name;
   }
   return nullptr;
 }
@@ -51,27 +55,28 @@ const char* table_at_output(const Run& run, const output::OutputFile& output) {
 // here on the file actually opened, whatever names or links led to it, as
 // table_at_output decided on the name before anything was created.
 bool open_table_to_read(const Run& run, InputTable& input, const char* name,
-                        const InvoiceOutput& output) {
-  if (!open_input_table(input, name, run.tables)) return false;
+                        const invoice::InvoiceOutput& output) {
+  if (!open_input_table(run.diagnostics, input, name, run.tables)) return false;
   if (output::is_output(output.file, input.table.identity)) {
-    report_output_is_table(output.path, name);
+    report::output_is_table(run.diagnostics, output.path, name);
     return false;
   }
   return true;
 }
 
 // What the three tables' headers say: each one's code-page mark (0: none) and record
-// count, in the order of kTableNames.
+// count, in the order of invoice::kTableNames.
 struct TableHeaders {
-  std::array<std::uint8_t, std::size(kTableNames)> marks{};
-  std::array<std::uint32_t, std::size(kTableNames)> records{};
+  std::array<std::uint8_t, std::size(invoice::kTableNames)> marks{};
+  std::array<std::uint32_t, std::size(invoice::kTableNames)> records{};
 };
 
 // Reads the tables' headers; false, with a message, when a table cannot be opened.
 bool read_table_headers(const Run& run, TableHeaders& headers) {
-  for (std::size_t table = 0; table < std::size(kTableNames); ++table) {
+  for (std::size_t table = 0; table < std::size(invoice::kTableNames); ++table) {
     InputTable input;
-    if (!open_input_table(input, kTableNames[table], run.tables)) return false;
+    if (!open_input_table(run.diagnostics, input, invoice::kTableNames[table], run.tables))
+      return false;
     headers.marks[table] = input.table.header.language_driver;
     headers.records[table] = input.table.header.record_count;
   }
@@ -81,21 +86,23 @@ bool read_table_headers(const Run& run, TableHeaders& headers) {
 // The code page the marks name, every table that names one agreeing: for --to-code
 // without --from-code, with a message (report) when none names one, one names a code
 // page this program does not know, or they disagree.
-std::optional<CodePage> marked_code_page(const Run& run, const TableHeaders& headers, bool report) {
-  std::optional<CodePage> found;
+std::optional<text::CodePage> marked_code_page(const Run& run, const TableHeaders& headers,
+                                               bool report) {
+  std::optional<text::CodePage> found;
   const char* found_in = nullptr;
-  for (std::size_t table = 0; table < std::size(kTableNames); ++table) {
-    const char* const name = kTableNames[table];
+  for (std::size_t table = 0; table < std::size(invoice::kTableNames); ++table) {
+    const char* const name = invoice::kTableNames[table];
     const std::uint8_t mark = headers.marks[table];
     if (mark == 0) continue;  // the writer named none
-    const std::optional<CodePage> page = code_page_of_language_driver(mark);
+    const std::optional<text::CodePage> page = text::code_page_of_language_driver(mark);
     if (!page) {
-      if (report) report_unknown_code_page_mark(name, mark);
+      if (report) report::unknown_code_page_mark(run.diagnostics, name, mark);
       return std::nullopt;
     }
     if (found && *found != *page) {
       if (report) {
-        report_code_pages_differ(found_in, code_page_name(*found), name, code_page_name(*page));
+        report::code_pages_differ(run.diagnostics, found_in, text::code_page_name(*found), name,
+                                  text::code_page_name(*page));
       }
       return std::nullopt;
     }
@@ -104,8 +111,9 @@ std::optional<CodePage> marked_code_page(const Run& run, const TableHeaders& hea
   }
   if (!found && report) {
     // Which code page to name: what each reads in the tables' texts.
-    if (const std::optional<PolishLetterCount> letters = count_polish_letters(run.tables)) {
-      report_no_code_page_mark(letters->non_ascii, letters->pages);
+    if (const std::optional<PolishLetterCount> letters =
+            count_polish_letters(run.diagnostics, run.tables)) {
+      report::no_code_page_mark(run.diagnostics, letters->non_ascii, letters->pages);
     }
   }
   return found;
@@ -116,42 +124,44 @@ std::optional<CodePage> marked_code_page(const Run& run, const TableHeaders& hea
 void check_record(const Run& run, table::RecordChunk record, std::string_view table_name,
                   std::uint64_t position) {
   if (run.rules.check && !record.empty() && record[0] == '*') {
-    warn_deleted_record(table_name, position);
+    report::warn_deleted_record(run.diagnostics, table_name, position);
   }
 }
 
 // The header section from the invoice table's first record, then a section for each
 // position: the k-th positions record with the k-th goods record.
-bool write_invoice(const Run& run, InvoiceOutput& output) {
+bool write_invoice(const Run& run, invoice::InvoiceOutput& output) {
   {
     InputTable invoice;
-    if (!open_table_to_read(run, invoice, kInvoiceTableName, output)) return false;
-    if (!read_input_record(invoice, kNoRecord)) return false;
-    check_record(run, invoice.chunk, kInvoiceTableName, 0);
-    if (!write_header_section(output, run.rules, table::table_fields(invoice.table),
-                              invoice.chunk)) {
+    if (!open_table_to_read(run, invoice, invoice::kInvoiceTableName, output)) return false;
+    if (!read_input_record(run.diagnostics, invoice, report::kNoRecord)) return false;
+    check_record(run, invoice.chunk, invoice::kInvoiceTableName, 0);
+    if (!invoice::write_header_section(output, run.diagnostics, run.rules,
+                                       table::table_fields(invoice.table), invoice.chunk)) {
       return false;
     }
   }  // the invoice table is closed before the positions table is opened
   InputTable positions;
   InputTable goods;
-  if (!open_table_to_read(run, positions, kPositionsTableName, output)) return false;
-  if (!open_table_to_read(run, goods, kGoodsTableName, output)) return false;
-  const PositionFields fields = locate_position_fields(positions.table, goods.table);
+  if (!open_table_to_read(run, positions, invoice::kPositionsTableName, output)) return false;
+  if (!open_table_to_read(run, goods, invoice::kGoodsTableName, output)) return false;
+  const invoice::PositionFields fields =
+      invoice::locate_position_fields(run.diagnostics, positions.table, goods.table);
   // Only the positions table's count is consulted; the goods table just has to keep
   // up with it.
   const std::uint32_t position_count = positions.table.header.record_count;
   if (run.rules.check && goods.table.header.record_count != position_count) {
-    warn_record_counts(goods.table.header.record_count, position_count);
+    report::warn_record_counts(run.diagnostics, goods.table.header.record_count, position_count);
   }
-  if (run.rules.check && position_count == 0) warn_no_positions();
+  if (run.rules.check && position_count == 0) report::warn_no_positions(run.diagnostics);
   for (std::uint64_t number = 1; number <= position_count; ++number) {
     if (output.error) return false;
-    if (!read_input_record(positions, kTableIncomplete)) return false;
-    if (!read_input_record(goods, kTableIncomplete)) return false;
-    check_record(run, positions.chunk, kPositionsTableName, number);
-    check_record(run, goods.chunk, kGoodsTableName, number);
-    if (!write_position_section(output, run.rules, number, fields, positions.chunk, goods.chunk)) {
+    if (!read_input_record(run.diagnostics, positions, report::kTableIncomplete)) return false;
+    if (!read_input_record(run.diagnostics, goods, report::kTableIncomplete)) return false;
+    check_record(run, positions.chunk, invoice::kPositionsTableName, number);
+    check_record(run, goods.chunk, invoice::kGoodsTableName, number);
+    if (!invoice::write_position_section(output, run.diagnostics, run.rules, number, fields,
+                                         positions.chunk, goods.chunk)) {
       return false;
     }
   }
@@ -165,11 +175,11 @@ bool tables_folder_is_there(const Run& run) {
   platform::Error error = platform::look_at_path(run.options.tables, folder);
   if (!error && folder.kind == platform::EntryKind::folder) return true;
   if (!error && folder.kind != platform::EntryKind::none) {
-    report_not_a_folder(run.options.tables);
+    report::not_a_folder(run.diagnostics, run.options.tables);
     return false;
   }
   if (!error) error = {platform::Problem::no_such_folder, 0};
-  report_cannot_open(run.options.tables, error);
+  report::cannot_open(run.diagnostics, run.options.tables, error);
   return false;
 }
 
@@ -180,14 +190,15 @@ bool choose_conversion(Run& run) {
   if (!run.options.to_code) return true;
   TableHeaders headers;
   if (!read_table_headers(run, headers)) return false;
-  const std::optional<CodePage> marked = marked_code_page(run, headers, !run.options.from_code);
-  const std::optional<CodePage> from = run.options.from_code ? run.options.from_code : marked;
+  const std::optional<text::CodePage> marked =
+      marked_code_page(run, headers, !run.options.from_code);
+  const std::optional<text::CodePage> from = run.options.from_code ? run.options.from_code : marked;
   if (!from) return false;
   run.rules.from = *from;
   run.rules.to = *run.options.to_code;
   // A --from-code the marks contradict is named when a byte proves it wrong.
   if (marked && *marked != *from) run.rules.marked = marked;
-  run.conversion = make_conversion(*from, *run.options.to_code);
+  run.conversion = text::make_conversion(*from, *run.options.to_code);
   if (run.conversion && !run.conversion->identity) run.rules.conversion = &*run.conversion;
   return true;
 }
@@ -198,37 +209,38 @@ bool choose_conversion(Run& run) {
 int export_invoice(Run& run) {
   const char* const path = run.options.output;
   // An invoice stream never holds a message, from the run's first line on.
-  if (output::is_standard_output(path)) send_standard_output_to_error();
+  if (output::is_standard_output(path)) run.diagnostics.standard_output_to_error = true;
   if (!tables_folder_is_there(run) || !choose_conversion(run)) return kExitFailure;
-  InvoiceOutput output;
+  invoice::InvoiceOutput output;
   output.path = path;
   const output::Settings settings{.keep_existing = run.options.no_clobber,
                                   .sync = !run.options.no_sync};
   if (const platform::Error error = output::find_output(path, settings, output.file)) {
-    report_cannot_open(path, error);
+    report::cannot_open(run.diagnostics, path, error);
     return kExitFailure;
   }
   if (const char* table_name = table_at_output(run, output.file)) {
-    report_output_is_table(path, table_name);
+    report::output_is_table(run.diagnostics, path, table_name);
     return kExitFailure;
   }
   if (const platform::Error error = output::create_output(output.file)) {
-    report_cannot_open(path, error);
+    report::cannot_open(run.diagnostics, path, error);
     return kExitFailure;
   }
   if (!write_invoice(run, output)) {
     // A failed write stopped the run: say so, as no other message did.
     if (output.error) {
-      report_commit_failure(path, output.error, output::what_failure_left(output.file));
+      report::commit_failure(run.diagnostics, path, output.error,
+                             output::what_failure_left(output.file));
     }
     return kExitFailure;
   }
-  if (run.options.strict && warnings_given() != 0) {
-    report_strict(path, warnings_given());
+  if (run.options.strict && run.diagnostics.warnings != 0) {
+    report::strict_failed(run.diagnostics, path, run.diagnostics.warnings);
     return kExitFailure;
   }
-  if (const platform::Error error = finish_invoice_output(output)) {
-    report_commit_failure(path, error, output::what_failure_left(output.file));
+  if (const platform::Error error = invoice::finish_invoice_output(output)) {
+    report::commit_failure(run.diagnostics, path, error, output::what_failure_left(output.file));
     return kExitFailure;
   }
   return kExitSuccess;
@@ -251,64 +263,68 @@ int show_tables(Run& run) {
       !choose_conversion(run)) {
     return kExitFailure;
   }
-  InvoiceOutput nowhere;
+  invoice::InvoiceOutput nowhere;
   nowhere.discard = true;
   const bool exported = write_invoice(run, nowhere);
   if (nowhere.written == 0) nowhere.head.assign(nowhere.buffer.get(), nowhere.used);
-  TablesInfo info;
+  report::TablesInfo info;
   info.folder = run.tables;
-  for (std::size_t table = 0; table < std::size(kTableNames); ++table) {
+  for (std::size_t table = 0; table < std::size(invoice::kTableNames); ++table) {
     const std::uint8_t mark = headers.marks[table];
-    const std::optional<CodePage> page = code_page_of_language_driver(mark);
-    info.tables[table] = {kTableNames[table], mark, page ? code_page_name(*page) : "",
-                          headers.records[table]};
+    const std::optional<text::CodePage> page = text::code_page_of_language_driver(mark);
+    info.tables[table] = {invoice::kTableNames[table], mark,
+                          page ? text::code_page_name(*page) : "", headers.records[table]};
   }
   info.number = invoice_number(nowhere.head);
   info.positions = headers.records[1];
-  info.warnings = warnings_given();
+  info.warnings = run.diagnostics.warnings;
   std::optional<PolishLetterCount> letters;
   if (std::all_of(headers.marks.begin(), headers.marks.end(),
                   [](std::uint8_t m) { return m == 0; })) {
-    letters = count_polish_letters(run.tables);
+    letters = count_polish_letters(run.diagnostics, run.tables);
     if (letters) {
       info.non_ascii = letters->non_ascii;
       info.letters = letters->pages;
     }
   }
-  print_tables_info(info);
+  report::print_tables_info(info);
   return exported ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace
 
 int export_run(int argc, const char* const* argv) {
-  forget_warnings();
-  const CommandLine command_line = read_command_line(argc, argv);
+  // Everything the run tells goes through this one object.
+  report::Diagnostics diagnostics;
+  const cli::CommandLine command_line = cli::read_command_line(diagnostics, argc, argv);
   switch (command_line.request) {
-    case Request::refused:
+    case cli::Request::refused:
       // Started by a double-click, the window would close before anyone read why.
-      if (command_line.missing_path && platform::console_of_its_own()) explain_and_wait();
+      if (command_line.missing_path && platform::console_of_its_own()) report::explain_and_wait();
       return kExitFailure;
-    case Request::help:
-      print_usage();
+    case cli::Request::help:
+      report::print_text(cli::usage_text());
       return kExitSuccess;
-    case Request::version:
-      print_version();
+    case cli::Request::version:
+      report::print_text(cli::version_text());
       return kExitSuccess;
-    case Request::export_invoice:
-    case Request::info:
+    case cli::Request::export_invoice:
+    case cli::Request::info:
       break;
   }
-  const Options& options = command_line.options;
-  Run run{options, options.tables == nullptr ? std::string_view{} : options.tables, {}, {}};
+  const cli::Options& options = command_line.options;
+  Run run{options,
+          diagnostics,
+          options.tables == nullptr ? std::string_view{} : options.tables,
+          {},
+          {}};
   // Warnings are shown unless --no-warnings; --strict needs the checks all the same.
   run.rules.check = options.warnings || options.strict;
-  show_warnings(options.warnings);
   try {
-    return command_line.request == Request::info ? show_tables(run) : export_invoice(run);
+    return command_line.request == cli::Request::info ? show_tables(run) : export_invoice(run);
   } catch (const std::bad_alloc&) {
     // The output's destructor has removed the new file on the way here.
-    report_out_of_memory(options.output);
+    report::out_of_memory(options.output);
     return kExitFailure;
   }
 }

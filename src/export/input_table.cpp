@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "export/console.hpp"
 #include "table/field_access.hpp"
+#include "text/letter_case.hpp"
 
 namespace invoice_export {
 namespace {
@@ -52,7 +52,8 @@ std::string folder_shown(std::string_view folder) {
   return error ? "." : std::string(full.begin(), full.end());
 }
 
-bool open_input_table(InputTable& input, const char* name, std::string_view folder) {
+bool open_input_table(report::Diagnostics& diagnostics, InputTable& input, const char* name,
+                      std::string_view folder) {
   input.name = name;
   const auto path_of = [folder](const std::string& file_name) {
     return folder.empty() ? file_name : std::string(folder) + "/" + file_name;
@@ -65,15 +66,15 @@ bool open_input_table(InputTable& input, const char* name, std::string_view fold
     std::vector<std::string> matches;
     folder_holds_tables = false;
     for (std::string& entry : platform::folder_names(folder.empty() ? "." : std::string(folder))) {
-      for (const char* table_name : kTableNames) {
+      for (const char* table_name : invoice::kTableNames) {
         folder_holds_tables =
-            folder_holds_tables || table::same_name_ignoring_case(entry, table_name);
+            folder_holds_tables || text::same_name_ignoring_case(entry, table_name);
       }
-      if (table::same_name_ignoring_case(entry, name)) matches.push_back(std::move(entry));
+      if (text::same_name_ignoring_case(entry, name)) matches.push_back(std::move(entry));
     }
     if (matches.size() > 1) {
       std::sort(matches.begin(), matches.end());  // the folder's order is no order
-      report_ambiguous_table(name, matches);
+      report::ambiguous_table(diagnostics, name, matches);
       return false;
     }
     if (matches.size() == 1) waited = open_table_waiting(path_of(matches.front()));
@@ -83,25 +84,27 @@ bool open_input_table(InputTable& input, const char* name, std::string_view fold
     case table::OpenStatus::ok:
       break;
     case table::OpenStatus::cannot_open:
-      report_cannot_open_table(name, folder_shown(folder), folder.empty() && !folder_holds_tables,
-                               opened.error, waited.waited);
+      report::cannot_open_table(diagnostics, name, folder_shown(folder),
+                                folder.empty() && !folder_holds_tables, opened.error,
+                                waited.waited);
       return false;
     case table::OpenStatus::read_failed:
-      report_failure(kReadFailed, name, opened.error);
+      report::failure(diagnostics, report::kReadFailed, name, opened.error);
       return false;
     case table::OpenStatus::damaged_header:
-      report_failure(kHeaderDamaged, name);
+      report::failure(diagnostics, report::kHeaderDamaged, name);
       return false;
   }
   input.table = std::move(opened.table);
   return true;
 }
 
-bool report_unread_record(const InputTable& input, std::string_view problem) {
+bool report_unread_record(report::Diagnostics& diagnostics, const InputTable& input,
+                          std::string_view problem) {
   if (input.table.read_error) {
-    report_failure(kReadFailed, input.name, input.table.read_error);
+    report::failure(diagnostics, report::kReadFailed, input.name, input.table.read_error);
   } else {
-    report_failure(problem, input.name);
+    report::failure(diagnostics, problem, input.name);
   }
   return false;
 }

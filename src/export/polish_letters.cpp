@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "export/code_page.hpp"
 #include "export/input_table.hpp"
+#include "text/code_page.hpp"
 
 namespace invoice_export {
 namespace {
@@ -20,9 +20,9 @@ constexpr std::array<std::string_view, kPolishCodePageCount> kPolishCodePageName
 constexpr std::u16string_view kPolishLetters = u"ąćęłńóśźżĄĆĘŁŃÓŚŹŻ";
 
 // Whether each byte is a Polish letter in the code page, by its row of the registry.
-std::array<bool, 256> polish_letters_of(CodePage page) {
+std::array<bool, 256> polish_letters_of(text::CodePage page) {
   std::array<bool, 256> is_letter{};
-  const HighHalf* const characters = row_of(page).characters;
+  const text::HighHalf* const characters = text::row_of(page).characters;
   for (std::size_t byte = 0x80; byte < is_letter.size() && characters != nullptr; ++byte) {
     const char16_t letter = (*characters)[byte - 0x80];
     is_letter[byte] = letter != 0 && kPolishLetters.find(letter) != std::u16string_view::npos;
@@ -32,18 +32,19 @@ std::array<bool, 256> polish_letters_of(CodePage page) {
 
 }  // namespace
 
-std::optional<PolishLetterCount> count_polish_letters(std::string_view folder) {
-  std::array<CodePage, kPolishCodePageCount> pages{};
+std::optional<PolishLetterCount> count_polish_letters(report::Diagnostics& diagnostics,
+                                                      std::string_view folder) {
+  std::array<text::CodePage, kPolishCodePageCount> pages{};
   std::array<std::array<bool, 256>, kPolishCodePageCount> is_letter{};
   for (std::size_t page = 0; page < kPolishCodePageCount; ++page) {
-    pages[page] = code_page_named(kPolishCodePageNames[page]).value_or(CodePage{});
+    pages[page] = text::code_page_named(kPolishCodePageNames[page]).value_or(text::CodePage{});
     is_letter[page] = polish_letters_of(pages[page]);
   }
   PolishLetterCount count;
   std::array<std::size_t, kPolishCodePageCount> letters{};
-  for (const char* name : kTableNames) {
+  for (const char* name : invoice::kTableNames) {
     InputTable input;
-    if (!open_input_table(input, name, folder)) return std::nullopt;
+    if (!open_input_table(diagnostics, input, name, folder)) return std::nullopt;
     const std::span<const table::FieldDescriptor> fields = table::table_fields(input.table);
     while (table::read_record_chunk(input.table, input.chunk)) {
       std::size_t offset = 1;  // after the deletion flag
@@ -62,11 +63,12 @@ std::optional<PolishLetterCount> count_polish_letters(std::string_view folder) {
     }
   }
   for (std::size_t page = 0; page < kPolishCodePageCount; ++page) {
-    count.pages[page] = {code_page_name(pages[page]), letters[page]};
+    count.pages[page] = {text::code_page_name(pages[page]), letters[page]};
   }
-  std::stable_sort(
-      count.pages.begin(), count.pages.end(),
-      [](const PolishLetters& a, const PolishLetters& b) { return a.count > b.count; });
+  std::stable_sort(count.pages.begin(), count.pages.end(),
+                   [](const report::PolishLetters& a, const report::PolishLetters& b) {
+                     return a.count > b.count;
+                   });
   return count;
 }
 

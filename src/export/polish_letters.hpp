@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "export/console.hpp"
+#include "report/messages.hpp"
 
 namespace invoice_export {
 
@@ -18,11 +18,12 @@ constexpr std::size_t kPolishCodePageCount = 3;
 struct PolishLetterCount {
   std::size_t non_ascii = 0;  // bytes 0x80 to 0xFF in the tables' character fields
   // For each code page, how many of those it reads as Polish letters, the most first.
-  std::array<PolishLetters, kPolishCodePageCount> pages;
+  std::array<report::PolishLetters, kPolishCodePageCount> pages;
 };
 
 // Counts the bytes of every record of the three tables in folder (the working folder
 // when empty). Nothing, with a message, when a table cannot be opened.
-std::optional<PolishLetterCount> count_polish_letters(std::string_view folder);
+std::optional<PolishLetterCount> count_polish_letters(report::Diagnostics& diagnostics,
+                                                      std::string_view folder);
 
 }  // namespace invoice_export

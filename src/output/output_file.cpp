@@ -140,7 +140,7 @@ void remove_temporary_name(Held& output);
 
 void start_over(Held& output) {
   close_handles(output);
-  output.way = Way::undecided;
+  output.delivery = Delivery::undecided;
   output.names_stay = false;
   output.systems_link = false;
   output.folder = {};
@@ -199,7 +199,7 @@ Error open_target_in_place(Held& output, InPlace kind) {
   if (output.destination && platform::entry_of(output.destination) != output.target) {
     return kKeepsChanging;
   }
-  output.way = Way::in_place;
+  output.delivery = Delivery::in_place;
   output.in_place = kind;
   return {};
 }
@@ -224,7 +224,7 @@ Error settle_existing_file(Held& output, int links_followed) {
   if (!steps.renames_over(output.folder, output.existing) || output.names_stay) {
     return open_target_in_place(output, InPlace::file);
   }
-  output.way = Way::new_file;
+  output.delivery = Delivery::new_file;
   return {};
 }
 
@@ -242,7 +242,7 @@ Error find_own_descriptor(int number, Held& output) {
   if (output.settings.keep_existing) return kExists;
   if (const Error error = steps.open_own_descriptor(number, output.destination)) return error;
   output.target = platform::entry_of(output.destination);
-  output.way = Way::in_place;
+  output.delivery = Delivery::in_place;
   output.in_place = InPlace::descriptor;
   return {};
 }
@@ -253,7 +253,7 @@ Error look_once(const char* path, Held& output) {
   if (platform::is_device_name(path)) {
     if (const Error error = steps.open_device(path, output.destination)) return error;
     output.target = platform::entry_of(output.destination);
-    output.way = Way::in_place;
+    output.delivery = Delivery::in_place;
     output.in_place = InPlace::device;
     return {};
   }
@@ -284,7 +284,7 @@ Error look_once(const char* path, Held& output) {
     default:
       break;
   }
-  output.way = Way::new_file;
+  output.delivery = Delivery::new_file;
   return {};
 }
 
@@ -347,7 +347,7 @@ Error put_new_file_in_place(Held& output) {
     if (const Error error = steps.name_new_file(output.folder, output.file, output.name)) {
       return error;
     }
-    if (const Error error = steps.keep_new_file(output.file)) {
+    if (const Error error = steps.close_new_file(output.file)) {
       (void)steps.remove_name(output.folder, output.name);
       return error;
     }
@@ -356,7 +356,7 @@ Error put_new_file_in_place(Held& output) {
   if (output.new_file == NewFile::unnamed) {
     if (const Error error = name_unnamed_file(output)) return error;
   }
-  if (const Error error = steps.keep_new_file(output.file)) return error;
+  if (const Error error = steps.close_new_file(output.file)) return error;
   if (!temporary_name_is_ours(output)) return kKeepsChanging;
   const Error renamed =
       output.settings.keep_existing
@@ -498,7 +498,7 @@ Error find_output(const char* path, const Settings& settings, OutputFile& file) 
 Error create_output(OutputFile& file) {
   Held& output = held(file);
   require(output, State::found, "create_output");
-  if (output.way != Way::new_file) {
+  if (output.delivery != Delivery::new_file) {
     output.state = State::created;
     return {};
   }
@@ -511,7 +511,7 @@ Error create_output(OutputFile& file) {
     created = output.names_stay ? kNoPermission : create_temporary_file(output, replacing);
   }
   if (!created) {
-    if (replacing) platform::copy_what_it_had(output.existing, output.file);
+    if (replacing) platform::copy_owner_mode_and_attributes(output.existing, output.file);
     // Let go of the old file: Windows renames nothing over a file held open.
     output.existing.reset();
     output.created = platform::identity_of(output.file);
@@ -533,7 +533,7 @@ Error create_output(OutputFile& file) {
 Error write_output(OutputFile& file, std::span<const char> bytes) {
   Held& output = held(file);
   require(output, State::created, "write_output");
-  const bool scratch = output.way == Way::in_place;
+  const bool scratch = output.delivery == Delivery::in_place;
   Error error;
   if (scratch && !output.file) error = steps.create_scratch_file(output.file);
   if (!error) error = steps.write_bytes(output.file, bytes);
@@ -544,7 +544,7 @@ Error write_output(OutputFile& file, std::span<const char> bytes) {
 Error commit_output(OutputFile& file, std::span<const char> last_bytes) {
   Held& output = held(file);
   require(output, State::created, "commit_output");
-  if (output.way == Way::in_place) {
+  if (output.delivery == Delivery::in_place) {
     const Error error = write_in_place(output, last_bytes);
     if (!error || output.aftermath.path == Aftermath::Path::not_synced) {
       output.state = State::committed;

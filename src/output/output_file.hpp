@@ -48,7 +48,7 @@ enum class State : std::uint8_t {
 };
 
 // How the bytes reach the output path.
-enum class Way : std::uint8_t {
+enum class Delivery : std::uint8_t {
   undecided,
   new_file,  // into a new file beside the output's name, put in its place at the end
   in_place,  // collected first, then written into what stands at the path at the end
@@ -82,9 +82,9 @@ class OutputFile {
   struct Held {
     State state = State::undecided;
     Settings settings;
-    Way way = Way::undecided;
-    NewFile new_file = NewFile::unnamed;  // for Way::new_file
-    InPlace in_place = InPlace::file;     // for Way::in_place
+    Delivery delivery = Delivery::undecided;
+    NewFile new_file = NewFile::unnamed;  // for Delivery::new_file
+    InPlace in_place = InPlace::file;     // for Delivery::in_place
     bool names_stay = false;              // the output's folder keeps every name given in it
     bool systems_link = false;            // the output's name is a link the system follows itself
 

@@ -32,7 +32,7 @@ struct Steps {
   decltype(&platform::create_scratch_file) create_scratch_file = platform::create_scratch_file;
   decltype(&platform::write_bytes) write_bytes = platform::write_bytes;
   decltype(&platform::sync_file) sync_file = platform::sync_file;
-  decltype(&platform::keep_new_file) keep_new_file = platform::keep_new_file;
+  decltype(&platform::close_new_file) close_new_file = platform::close_new_file;
   // Putting it in place.
   decltype(&platform::name_new_file) name_new_file = platform::name_new_file;
   decltype(&platform::rename_over) rename_over = platform::rename_over;

@@ -2,7 +2,7 @@
 // the invoice file is put in place (open a folder, look at a name in it, create a new
 // file there, give it what the old file had, name it or rename it over, write in place
 // under a lock), with why any of them failed. One implementation per system
-// (files_posix.cpp, files_windows.cpp), chosen by the build; each step keeps the one
+// (files_linux.cpp, files_windows.cpp), chosen by the build; each step keeps the one
 // contract written here on both. The rules that combine the steps live above this
 // layer, and nothing there asks which system it runs on.
 #pragma once
@@ -249,7 +249,7 @@ Error open_anew(const File& file, File& own);
 // Creates a new, empty file in folder that has no name, where the system can
 // (unsupported where it cannot), to be named by name_new_file once complete: nothing of
 // it is left behind however the run ends before. A private file is readable and
-// writable by its owner alone, until copy_what_it_had gives it the permissions of the
+// writable by its owner alone, until copy_owner_mode_and_attributes gives it the permissions of the
 // file it is to replace; any other file gets the permissions the folder gives new
 // files.
 Error create_unnamed_file(const Folder& folder, bool private_file, File& file);
@@ -260,7 +260,7 @@ Error name_new_file(const Folder& folder, const File& file, const std::string& n
 
 // Creates the file name in folder, which must not exist yet (already_exists if it
 // does), with permissions as create_unnamed_file gives them. On Windows the system
-// deletes it with its last handle until keep_new_file; elsewhere the caller has it
+// deletes it with its last handle until close_new_file; elsewhere the caller has it
 // removed by a signal (platform/process.hpp) until it is renamed.
 Error create_new_file(const Folder& folder, const std::string& name, bool private_file, File& file);
 
@@ -269,10 +269,10 @@ Error create_new_file(const Folder& folder, const std::string& name, bool privat
 // permissions, set-user-ID and set-group-ID bits dropped. Best effort, but never more
 // than the old file granted: where its attributes cannot be read, or its group cannot
 // be kept, the new file's group gets no permission.
-void copy_what_it_had(const File& existing, const File& file);
+void copy_owner_mode_and_attributes(const File& existing, const File& file);
 
 // Closes a file made by create_new_file or create_unnamed_file so that it stays.
-Error keep_new_file(File& file);
+Error close_new_file(File& file);
 
 // Renames from over to in folder: to then names the file from named, in one step.
 // A file that another program holds for a moment is waited for a little.

@@ -465,9 +465,9 @@ Error create_new_file(const Folder& folder, const std::string& name, bool /*priv
   return {};
 }
 
-void copy_what_it_had(const File& /*existing*/, const File& /*file*/) {}
+void copy_owner_mode_and_attributes(const File& /*existing*/, const File& /*file*/) {}
 
-Error keep_new_file(File& file) {
+Error close_new_file(File& file) {
   const Error kept = delete_on_close(handle_of(file), false) ? Error{} : last_error();
   const Error closed = close_file(file);
   return kept ? kept : closed;

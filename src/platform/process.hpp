@@ -1,5 +1,5 @@
 // The process as the operating system starts it: its standard streams, its command
-// line and its signals. One implementation per system (process_posix.cpp,
+// line and its signals. One implementation per system (process_linux.cpp,
 // process_windows.cpp), chosen by the build.
 #pragma once
 

@@ -4,11 +4,10 @@
 #include <algorithm>
 
 #include "table/number_text.hpp"
+#include "text/letter_case.hpp"
 
 namespace table {
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The descriptor's NUL-terminated name equals name, byte for byte or, when
 // ignore_case, with ASCII letters of either case. A name filling all 11 bytes has no
@@ -16,7 +15,7 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 bool has_name(const FieldDescriptor& descriptor, std::string_view name, bool ignore_case) {
   if (name.size() >= kFieldNameSize || descriptor.name[name.size()] != '\0') return false;
   const std::string_view own(descriptor.name, name.size());
-  return ignore_case ? same_name_ignoring_case(own, name) : own == name;
+  return ignore_case ? text::same_name_ignoring_case(own, name) : own == name;
 }
 
 FieldLocation find_field(std::span<const FieldDescriptor> descriptors, std::string_view name,
@@ -30,12 +29,6 @@ FieldLocation find_field(std::span<const FieldDescriptor> descriptors, std::stri
 }
 
 }  // namespace
-
-bool same_name_ignoring_case(std::string_view left, std::string_view right) {
-  return left.size() == right.size() &&
-         std::equal(left.begin(), left.end(), right.begin(),
-                    [](char l, char r) { return ascii_lower(l) == ascii_lower(r); });
-}
 
 FieldLocation locate_field(std::span<const FieldDescriptor> descriptors, std::string_view name) {
   const FieldLocation exact = find_field(descriptors, name, false);
@@ -72,7 +65,7 @@ double field_real(std::span<const char> record, FieldLocation field, std::int32_
 NumberText field_number(std::span<const char> record, FieldLocation field) {
   if (field.offset < 0) return {0.0, true};
   // A NUL ends the number as any byte outside it does, so the bytes need no cut.
-  return read_number_text(field_bytes(record, field, MAX_FIELD_TEXT));
+  return read_number_text(field_bytes(record, field, kMaxFieldText));
 }
 
 std::int32_t field_long(std::span<const char> record, FieldLocation field, std::int32_t factor) {

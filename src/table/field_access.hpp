@@ -21,10 +21,6 @@ struct FieldLocation {
   std::int32_t width = -1;
 };
 
-// Whether two names are the same but for the case of ASCII letters, as dBASE and DOS
-// compare field and file names.
-bool same_name_ignoring_case(std::string_view left, std::string_view right);
-
 // The first descriptor whose NUL-terminated name equals name exactly; failing that,
 // the first whose name equals it with ASCII letters of either case, as dBASE itself
 // matches names (some writers store "towar" or "Ilosc"). A descriptor name that fills

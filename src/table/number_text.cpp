@@ -20,7 +20,7 @@ constexpr int kExponentCap = 5201;
 
 // Longest number text handed to the conversion: a field's 255 bytes at most, then
 // 'e' and a capped exponent.
-constexpr std::size_t kNumberTextCapacity = MAX_FIELD_TEXT + 16;
+constexpr std::size_t kNumberTextCapacity = kMaxFieldText + 16;
 
 // A mantissa of up to 19 digits fits 64 bits; up to 2^53 it is exact as a double, as
 // are the powers of ten up to 10^22. Below 10^15 a mantissa of any number of fraction
@@ -146,11 +146,11 @@ inline ReadNumber read_number(std::string_view text) {
 }  // namespace
 
 double text_to_number(std::string_view text) {
-  return read_number(text.substr(0, MAX_FIELD_TEXT)).value;
+  return read_number(text.substr(0, kMaxFieldText)).value;
 }
 
 NumberText read_number_text(std::string_view text) {
-  text = text.substr(0, MAX_FIELD_TEXT);
+  text = text.substr(0, kMaxFieldText);
   const ReadNumber number = read_number(text);
   // What follows the number, or the whole text when it holds none, up to a NUL.
   std::string_view rest(number.end,

@@ -7,7 +7,7 @@
 
 namespace table {
 
-// Reads text (its first MAX_FIELD_TEXT bytes, a field's most) as a number: white space skipped,
+// Reads text (its first kMaxFieldText bytes, a field's most) as a number: white space skipped,
 // then the longest prefix of the form [sign] digits [. digits] | [sign] . digits, optionally
 // followed by an exponent letter E, e, D or d with [sign] digits. Anything else ends the number (a
 // comma too). No digits gives +0.0; the value is the nearest double, infinity beyond the range and

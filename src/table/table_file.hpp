@@ -43,10 +43,10 @@ constexpr std::size_t kFieldTypeAt = 11;
 constexpr std::size_t kFieldWidthAt = 16;
 constexpr std::size_t kFieldDecimalsAt = 17;
 
-// A field's text is at most MAX_FIELD_TEXT bytes (a descriptor's width is one byte);
-// a buffer for it and its NUL holds FIELD_TEXT_SIZE.
-constexpr std::size_t FIELD_TEXT_SIZE = 256;
-constexpr std::size_t MAX_FIELD_TEXT = FIELD_TEXT_SIZE - 1;
+// A field's text is at most kMaxFieldText bytes (a descriptor's width is one byte);
+// a buffer for it and its NUL holds kFieldTextSize.
+constexpr std::size_t kFieldTextSize = 256;
+constexpr std::size_t kMaxFieldText = kFieldTextSize - 1;
 
 // The smallest header length that holds a header and the terminator byte.
 constexpr std::uint16_t kMinHeaderLength = kHeaderSize + 1;

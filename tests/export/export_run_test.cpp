@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/version.hpp"
+#include "cli/version.hpp"
 #include "invoice_tables.hpp"
 #include "run_program.hpp"
 
@@ -112,7 +112,7 @@ TEST(ExportRun, HelpAndVersion) {
   EXPECT_EQ(
       lines_ended_by(version.out, line_end),
       (std::vector<std::string>{
-          "invoice-export " + std::string(invoice_export::kVersion), license_lines[2],
+          "invoice-export " + std::string(cli::kVersion), license_lines[2],
           "Licencja MIT: wolno uzywac, kopiowac, zmieniac i rozpowszechniac; bez gwarancji."}))
       << version.out;
   EXPECT_EQ(version.err, "");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "export/input_table.hpp"
+#include "invoice/table_names.hpp"
 #include "invoice_tables.hpp"
 #include "invoice_text.hpp"
 #include "run_in_process.hpp"
@@ -16,7 +16,7 @@
 namespace {
 
 using fixture::InvoiceTables;
-using invoice_export::kTableNames;
+using invoice::kTableNames;
 
 std::vector<std::string> sample_table_bytes() {
   const InvoiceTables tables = fixture::sample_invoice();

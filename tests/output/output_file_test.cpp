@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "export/invoice_tables.hpp"
+#include "invoice_tables.hpp"
 #include "run_program.hpp"
 
 namespace {

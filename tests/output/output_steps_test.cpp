@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "export/export_run.hpp"
-#include "export/invoice_tables.hpp"
+#include "invoice_tables.hpp"
 #include "output/steps.hpp"
 #include "run_in_process.hpp"
 #include "run_program.hpp"

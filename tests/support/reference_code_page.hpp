@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/code_page.hpp"
+#include "text/code_page.hpp"
 
 namespace fixture {
 
@@ -19,7 +19,7 @@ constexpr unsigned kReferenceUtf8 = 65001;
 // The number the reference knows a code page of the program's registry by: the one of
 // its names that is all digits ("852"), kReferenceUtf8 for UTF-8, or nothing for a code
 // page with no number (Mazovia).
-inline std::optional<unsigned> reference_number(const invoice_export::CodePageRow& row) {
+inline std::optional<unsigned> reference_number(const text::CodePageRow& row) {
   if (row.characters == nullptr) return kReferenceUtf8;
   for (const std::string_view name : row.names) {
     if (!name.empty() &&

@@ -87,14 +87,12 @@ TEST(FieldAccess, GetFieldTextFillsTheBufferAsDescribed) {
       " xyz1\0"
       "2345",
       10);
-  char buffer[table::FIELD_TEXT_SIZE];
+  char buffer[table::kFieldTextSize];
   std::memset(buffer, '#', sizeof buffer);
-  EXPECT_EQ(table::get_field_text(fields, buffer, bytes_of(record), "B", table::MAX_FIELD_TEXT),
-            1u);
+  EXPECT_EQ(table::get_field_text(fields, buffer, bytes_of(record), "B", table::kMaxFieldText), 1u);
   // The text, NULs up to the width, and one NUL after it; nothing further is touched.
   EXPECT_EQ(std::string_view(buffer, 8), std::string_view("1\0\0\0\0\0\0#", 8));
-  EXPECT_EQ(table::get_field_text(fields, buffer, bytes_of(record), "Q", table::MAX_FIELD_TEXT),
-            0u);
+  EXPECT_EQ(table::get_field_text(fields, buffer, bytes_of(record), "Q", table::kMaxFieldText), 0u);
   EXPECT_EQ(buffer[0], '\0');
 }
 

@@ -39,13 +39,13 @@ std::string number_text(std::mt19937_64& random) {
     text += digits(random, static_cast<int>(random() % 5));
   }
   text += pick({"", "", "", ",5", " 7", "x", "e", "E+", "d-", ".", "..5", "-1"});
-  return text.substr(0, table::MAX_FIELD_TEXT);
+  return text.substr(0, table::kMaxFieldText);
 }
 
-// What strtod reads of the first MAX_FIELD_TEXT bytes, a field's most, with the D
+// What strtod reads of the first kMaxFieldText bytes, a field's most, with the D
 // exponent as E.
 double strtod_reference(std::string text) {
-  text.resize(std::min(text.size(), table::MAX_FIELD_TEXT));
+  text.resize(std::min(text.size(), table::kMaxFieldText));
   for (char& c : text) {
     if (c == 'd' || c == 'D') c = 'e';
   }
@@ -141,7 +141,7 @@ TEST(NumberProperties, AgreesWithStrtodWhereTheCommonFormHandsOver) {
       "12 34", "1.5-", "1.5+3", "7x",
       // White space other than spaces, and signs without digits.
       "\t1.5", "\n-2", " \r3", " + 5", "- 5", "-", "+.", ".", " .e5",
-      // The first MAX_FIELD_TEXT bytes only.
+      // The first kMaxFieldText bytes only.
       std::string(253, ' ') + "12", std::string(254, ' ') + "12", std::string(255, ' ') + "7",
       std::string(250, ' ') + "-1.55"};
   for (const std::string& text : kCases) {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "export/version.hpp"
+#include "cli/version.hpp"
 #include "platform/text_windows.hpp"
 #include "table_builder.hpp"
 #include "temp_folder.hpp"
@@ -711,7 +711,7 @@ TEST(WindowsProgram, VersionResource) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(resource.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-  const std::string version(invoice_export::kVersion);
+  const std::string version(cli::kVersion);
   const auto number = [&](int place) {
     std::size_t at = 0;
     for (int i = 0; i < place; ++i) at = version.find('.', at) + 1;
@@ -736,7 +736,7 @@ TEST(WindowsProgram, VersionResource) {
   EXPECT_EQ(text(L"ProductVersion"), version);
   EXPECT_EQ(text(L"ProductName"), "invoice-export");
   EXPECT_EQ(text(L"FileDescription"), "Writes a sales invoice from dBASE tables as a text file");
-  EXPECT_EQ(text(L"LegalCopyright"), std::string(invoice_export::kCopyright) + ", MIT License");
+  EXPECT_EQ(text(L"LegalCopyright"), std::string(cli::kCopyright) + ", MIT License");
   EXPECT_EQ(text(L"OriginalFilename"), platform::to_utf8(path(file).filename().wstring()));
 }
 

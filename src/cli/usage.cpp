@@ -1,0 +1,87 @@
+// The texts --help and --version print.
+#include "cli/usage.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
+#include "cli/version.hpp"
+#include "platform/process.hpp"
+#include "report/messages.hpp"
+#include "text/code_page.hpp"
+
+namespace cli {
+namespace {
+
+// The usage text's lines are at most this wide, for a console of 80 columns.
+constexpr std::size_t kUsageWidth = 80;
+
+// An option's line in the usage text whose description ends with the list of code
+// pages, broken into lines of the usage text's width; the lines after the first start
+// under the description, option_column spaces in.
+std::string code_pages_usage(std::string_view start, std::size_t option_column) {
+  const std::string list = text::code_page_list(text::CodePages::all, " albo ");
+  std::string line(start);
+  std::size_t line_begin = 0;
+  for (std::size_t word = 0; word < list.size();) {
+    const std::size_t word_end = std::min(list.find(' ', word), list.size());
+    const std::size_t word_size = word_end - word;
+    if (line.size() - line_begin + 1 + word_size > kUsageWidth) {
+      line += platform::text_line_end();
+      line_begin = line.size();
+      line.append(option_column, ' ');
+    } else if (line.back() != ' ') {
+      line += ' ';
+    }
+    line.append(list, word, word_size);
+    word = word_end + 1;
+  }
+  return line;
+}
+
+// Lines, each ended as the system's own text is.
+std::string lines_of(std::initializer_list<std::string_view> lines) {
+  std::string joined;
+  for (const std::string_view line : lines) {
+    joined += line;
+    joined += platform::text_line_end();
+  }
+  return joined;
+}
+
+}  // namespace
+
+std::string usage_text() {
+  const std::string to_code = code_pages_usage("  --to-code=KOD     PLIK w kodzie KOD:", 20);
+  return lines_of({report::kUsageLine,
+                   "Zapisuje fakture z tabel dfaktura.dbf, dpozycja.dbf i dtowar.dbf z biezacego",
+                   "folderu do pliku tekstowego PLIK: sekcja [Naglowek], potem [Poz1], [Poz2]...",
+                   "Plik powstaje w calosci albo wcale; kod wyjscia 0 oznacza cala fakture.",
+                   "",
+                   "Opcje (przed PLIKIEM albo po nim) jako --nazwa=wartosc albo --nazwa wartosc:",
+                   "  --tables=FOLDER   tabele z FOLDERU zamiast z biezacego folderu",
+                   to_code,
+                   "  --from-code=KOD   kod tabel (bez tej opcji: ze znacznika w tabelach)",
+                   "  --warnings        ostrzezenia o tym, co w tabelach wyglada na blad (jak bez",
+                   "                    opcji)",
+                   "  --no-warnings     bez ostrzezen",
+                   "  --strict          kazde ostrzezenie konczy eksport kodem 1 bez zmiany PLIKU",
+                   "  --no-clobber      istniejacy PLIK nie jest zastepowany",
+                   "  --no-sync         PLIK bez wymuszenia zapisu na dysk (moze nie przetrwac",
+                   "                    zaniku zasilania; dla plikow do wyrzucenia)",
+                   "  --info            co jest w tabelach (strona kodowa, rekordy, numer",
+                   "                    faktury, ostrzezenia); PLIK nie jest zapisywany",
+                   "  --help, -h        ten opis",
+                   "  --version         wersja programu",
+                   "  --                koniec opcji",
+                   "Plik o nazwie zaczynajacej sie od -: ./-nazwa albo -- -nazwa"});
+}
+
+std::string version_text() {
+  const std::string name = "invoice-export " + std::string(kVersion);
+  return lines_of(
+      {name, kCopyright,
+       "Licencja MIT: wolno uzywac, kopiowac, zmieniac i rozpowszechniac; bez gwarancji."});
+}
+
+}  // namespace cli

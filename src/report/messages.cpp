@@ -1,0 +1,505 @@
+// The program's console messages. Lines on standard output end with CR LF, as the
+// invoice file's do and as scripts know them; lines on standard error, --help and
+// --version end as the system's own text does. Names and the system's words go to
+// each stream as platform::console_text gives them, names with their control bytes escaped.
+#include "report/messages.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <filesystem>
+
+#include "platform/process.hpp"
+#include "text/code_page.hpp"
+
+namespace report {
+namespace {
+
+using platform::Stream;
+
+// The line end of standard output.
+constexpr std::string_view kOutputLineEnd = "\r\n";
+
+std::string_view line_end(Stream stream) {
+  return stream == Stream::out ? kOutputLineEnd : platform::text_line_end();
+}
+
+// A message goes out in one write, so that lines of concurrent runs sharing a log
+// never interleave within a line.
+void put_line(const Diagnostics& diagnostics, Stream stream,
+              std::initializer_list<std::string_view> parts) {
+  std::string line;
+  for (const std::string_view part : parts) line += part;
+  if (diagnostics.standard_output_to_error) stream = Stream::err;
+  line += line_end(stream);
+  platform::write_console(stream, line);
+}
+
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+
+// How a control byte of a name shows in a message; nothing for any other byte.
+std::string_view escape_of(char c, std::array<char, 4>& room) {
+  switch (c) {
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      break;
+  }
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x20 && byte != 0x7F) return {};
+  room = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+  return {room.data(), room.size()};
+}
+
+// A name as a message shows it: its control bytes escaped, then in the stream's code
+// page.
+std::string name_for(Stream stream, std::string_view name) {
+  std::string escaped;
+  std::array<char, 4> room{};
+  for (const char c : name) {
+    const std::string_view escape = escape_of(c, room);
+    if (escape.empty()) {
+      escaped.push_back(c);
+    } else {
+      escaped += escape;
+    }
+  }
+  return platform::console_text(stream, escaped);
+}
+
+// Why a file could not be opened, read or written, in the messages' words; the
+// system's own words where the program has none.
+std::string reason(Stream stream, const platform::Error& error) {
+  using platform::Problem;
+  switch (error.problem) {
+    case Problem::none:
+      return {};
+    case Problem::no_such_file:
+      return "brak pliku";
+    case Problem::no_such_folder:
+      return "brak folderu";
+    case Problem::no_permission:
+      return "brak uprawnien";
+    case Problem::is_folder:
+      return "to jest folder";
+    case Problem::not_regular_file:
+      return "to nie jest zwykly plik";
+    case Problem::in_use:
+      return "plik uzywany przez inny program";
+    case Problem::disk_full:
+      return "brak miejsca na dysku";
+    case Problem::pipe_closed:
+      return "odbiorca zamknal potok";
+    case Problem::already_exists:
+      return "plik juz istnieje";
+    case Problem::keeps_changing:
+      return "plik uzywany przez inny program";
+    case Problem::too_many_links:
+      return platform::console_text(stream,
+                                    platform::system_words(platform::too_many_links_code()));
+    case Problem::unsupported:
+    case Problem::other:
+      break;
+  }
+  return platform::console_text(stream, platform::system_words(error.code));
+}
+
+void warn(Diagnostics& diagnostics, std::initializer_list<std::string_view> parts) {
+  ++diagnostics.warnings;
+  if (diagnostics.warnings_shown) put_line(diagnostics, Stream::err, parts);
+}
+
+// Bytes of a table shown in a message: printable ASCII as it is, anything else (a
+// letter of the tables' code page, a control byte) as "?".
+std::string shown(std::string_view bytes) {
+  std::string text(bytes);
+  for (char& c : text) {
+    if (c < ' ' || c > '~') c = '?';
+  }
+  return text;
+}
+
+// Bytes without the spaces that fill a field out.
+std::string_view trimmed(std::string_view bytes) {
+  const std::size_t first = bytes.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return bytes.substr(first, bytes.find_last_not_of(' ') - first + 1);
+}
+
+std::string decimal(std::uint64_t number) {
+  char digits[24];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  return {digits, static_cast<std::size_t>(end - digits)};
+}
+
+// A byte as 0x and two hexadecimal digits.
+std::string hex(unsigned char byte) {
+  return {'0', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+}
+
+// A character below U+10000 as UTF-8.
+std::string utf8_of(char16_t code_point) {
+  const auto part = [](unsigned bits) { return static_cast<char>(bits); };
+  if (code_point < 0x80) return {part(code_point)};
+  if (code_point < 0x800)
+    return {part(0xC0U | code_point >> 6U), part(0x80U | (code_point & 0x3FU))};
+  return {part(0xE0U | code_point >> 12U), part(0x80U | (code_point >> 6U & 0x3FU)),
+          part(0x80U | (code_point & 0x3FU))};
+}
+
+// A character's code point as Unicode writes it: U+ and at least four hexadecimal
+// digits.
+std::string unicode_name(char16_t code_point) {
+  std::string digits;
+  for (unsigned rest = code_point; rest != 0 || digits.size() < 4; rest >>= 4) {
+    digits.insert(digits.begin(), kHexDigits[rest & 0xF]);
+  }
+  return "U+" + digits;
+}
+
+// Where in the invoice a value is: "w naglowku", or "w pozycji <n>".
+std::string where(std::uint64_t position) {
+  return position == 0 ? "w naglowku" : "w pozycji " + decimal(position);
+}
+
+}  // namespace
+
+void missing_argument(Diagnostics& diagnostics) {
+  platform::write_console(Stream::out,
+                          "Brak parametru - nazwa pliku wyj\x9e"
+                          "ciowego");
+  // The line above has no end: on a terminal the next would run on from it.
+  const std::string_view own_line =
+      platform::output_and_error_share_terminal() ? platform::text_line_end() : "";
+  put_line(diagnostics, Stream::err,
+           {own_line, "Brak parametru: nazwa pliku wyjsciowego (invoice-export --help)"});
+}
+
+void cannot_open(Diagnostics& diagnostics, std::string_view file_name,
+                 const platform::Error& error) {
+  put_line(diagnostics, Stream::out, {"Niemozliwe otwarcie ", name_for(Stream::out, file_name)});
+  put_line(
+      diagnostics, Stream::err,
+      {"Niemozliwe otwarcie ", name_for(Stream::err, file_name), ": ", reason(Stream::err, error)});
+}
+
+void cannot_open_table(Diagnostics& diagnostics, std::string_view table_name,
+                       std::string_view folder, bool suggest_tables_option,
+                       const platform::Error& error, std::chrono::seconds waited) {
+  std::string why = reason(Stream::err, error);
+  if (error.problem == platform::Problem::no_such_file) {
+    why += " w folderze " + name_for(Stream::err, folder);
+    if (suggest_tables_option) why += " (tabele z innego folderu: --tables=FOLDER)";
+  }
+  if (waited.count() != 0) {
+    why += " (czekano " + decimal(static_cast<std::uint64_t>(waited.count())) + " s)";
+  }
+  put_line(diagnostics, Stream::out, {"Niemozliwe otwarcie ", table_name});
+  put_line(diagnostics, Stream::err, {"Niemozliwe otwarcie ", table_name, ": ", why});
+}
+
+void not_a_folder(Diagnostics& diagnostics, std::string_view path) {
+  put_line(diagnostics, Stream::out, {"Niemozliwe otwarcie ", name_for(Stream::out, path)});
+  put_line(diagnostics, Stream::err,
+           {"Niemozliwe otwarcie ", name_for(Stream::err, path), ": to nie jest folder"});
+}
+
+void ambiguous_table(Diagnostics& diagnostics, std::string_view table_name,
+                     std::span<const std::string> matches) {
+  std::string names;
+  for (const std::string& match : matches) {
+    names += names.empty() ? "" : ", ";
+    names += match;
+  }
+  put_line(diagnostics, Stream::out, {"Niemozliwe otwarcie ", table_name});
+  put_line(diagnostics, Stream::err,
+           {"Niemozliwe otwarcie ", table_name, ": niejednoznaczna nazwa (",
+            name_for(Stream::err, names), ")"});
+}
+
+void failure(Diagnostics& diagnostics, std::string_view problem, std::string_view file_name) {
+  put_line(diagnostics, Stream::err, {problem, " ", name_for(Stream::err, file_name)});
+}
+
+void failure(Diagnostics& diagnostics, std::string_view problem, std::string_view file_name,
+             const platform::Error& error) {
+  put_line(diagnostics, Stream::err,
+           {problem, " ", name_for(Stream::err, file_name), ": ", reason(Stream::err, error)});
+}
+
+void commit_failure(Diagnostics& diagnostics, std::string_view output_path,
+                    const platform::Error& error, const output::Aftermath& left) {
+  std::string why = reason(Stream::err, error);
+  if (left.waited.count() != 0) {
+    why += " (czekano " + decimal(static_cast<std::uint64_t>(left.waited.count())) + " s)";
+  }
+  if (left.scratch_file) {
+    why += " (plik roboczy w " + name_for(Stream::err, platform::scratch_folder()) + ")";
+  }
+  switch (left.path) {
+    case output::Aftermath::Path::partly_written:
+      why += "; plik zapisany tylko w czesci";
+      break;
+    case output::Aftermath::Path::not_synced:
+      why += "; faktura zapisana, ale moze nie przetrwac zaniku zasilania";
+      break;
+    case output::Aftermath::Path::as_it_was:
+      break;
+  }
+  if (!left.left_behind.empty())
+    why += "; pozostal plik " + name_for(Stream::err, left.left_behind);
+  put_line(diagnostics, Stream::err,
+           {kWriteFailed, " ", name_for(Stream::err, output_path), ": ", why});
+}
+
+void out_of_memory(std::string_view output_path) {
+  constexpr std::string_view kProblem = "Brak pamieci na fakture ";
+  std::array<char, 1024> line{};
+  const std::string_view end_of_line = line_end(Stream::err);
+  std::array<char, 4> room{};
+  char* end = std::copy(kProblem.begin(), kProblem.end(), line.data());
+  // The path escaped as name_for does, without allocating, as far as the line has room.
+  const char* const last = line.data() + line.size() - room.size() - end_of_line.size();
+  for (const char c : output_path) {
+    if (end > last) break;
+    const std::string_view escape = escape_of(c, room);
+    if (escape.empty()) {
+      *end++ = c;
+    } else {
+      end = std::copy(escape.begin(), escape.end(), end);
+    }
+  }
+  end = std::copy(end_of_line.begin(), end_of_line.end(), end);
+  platform::write_console(Stream::err, {line.data(), static_cast<std::size_t>(end - line.data())});
+}
+
+void output_is_table(Diagnostics& diagnostics, std::string_view output_path,
+                     std::string_view table_name) {
+  put_line(diagnostics, Stream::err,
+           {"Plik wyjsciowy ", name_for(Stream::err, output_path), " to tabela ", table_name});
+}
+
+void warn_missing_field(Diagnostics& diagnostics, std::string_view field_name,
+                        std::string_view table_name) {
+  warn(diagnostics, {"Brak pola ", field_name, " w ", table_name});
+}
+
+void warn_zero_quantity(Diagnostics& diagnostics, std::uint64_t position) {
+  warn(diagnostics, {"Zerowa ilosc w pozycji ", decimal(position)});
+}
+
+void warn_line_break(Diagnostics& diagnostics, std::string_view field_name,
+                     std::uint64_t position) {
+  warn(diagnostics, {"Koniec linii zamieniony na spacje: ", field_name, " ", where(position)});
+}
+
+void warn_record_counts(Diagnostics& diagnostics, std::uint32_t goods, std::uint32_t positions) {
+  warn(diagnostics, {"Liczba rekordow dtowar.dbf (", decimal(goods), ") inna niz dpozycja.dbf (",
+                     decimal(positions), ")"});
+}
+
+void warn_no_positions(Diagnostics& diagnostics) { warn(diagnostics, {"Faktura bez pozycji"}); }
+
+void warn_deleted_record(Diagnostics& diagnostics, std::string_view table_name,
+                         std::uint64_t position) {
+  warn(diagnostics, {"Usuniety rekord ", table_name, " wyeksportowany ", where(position)});
+}
+
+void warn_unknown_payment(Diagnostics& diagnostics, std::string_view method) {
+  warn(diagnostics, {"Nieznany sposob zaplaty \"", shown(trimmed(method)), "\": Platnosc= pusta"});
+}
+
+void warn_lower_case_payment(Diagnostics& diagnostics, char letter, std::string_view word) {
+  const char upper = static_cast<char>(letter - 'a' + 'A');
+  warn(diagnostics, {"Sposob zaplaty \"",
+                     {&letter, 1},
+                     "\" mala litera: Platnosc= pusta (",
+                     {&upper, 1},
+                     " to ",
+                     word,
+                     ")"});
+}
+
+void warn_not_a_date(Diagnostics& diagnostics, std::string_view field_name,
+                     std::string_view written) {
+  warn(diagnostics, {"Niepoprawna data ", field_name, ": \"", shown(written), "\""});
+}
+
+void warn_not_a_number(Diagnostics& diagnostics, std::string_view field_name,
+                       std::uint64_t position, std::string_view text, double read) {
+  char number[32];
+  const char* const end = std::to_chars(number, number + sizeof number, read).ptr;
+  const std::string read_text(number, static_cast<std::size_t>(end - number));
+  warn(diagnostics, {"Pole ", field_name, " ", where(position), " to nie liczba: \"",
+                     shown(trimmed(text)), "\" (odczytano ", read_text, ")"});
+}
+
+void warn_ignored_arguments(Diagnostics& diagnostics, std::span<const char* const> arguments) {
+  if (!diagnostics.warnings_shown) return;
+  std::string ignored;
+  for (const char* argument : arguments) {
+    ignored += ignored.empty() ? "" : " ";
+    ignored += name_for(Stream::err, argument);
+  }
+  put_line(diagnostics, Stream::err, {"Pominieto argumenty po nazwie pliku: ", ignored});
+}
+
+void unconvertible(Diagnostics& diagnostics, unsigned char byte, std::string_view from,
+                   std::string_view to, std::string_view field_name, std::uint64_t position,
+                   char16_t code_point, std::string_view marked) {
+  std::string why = code_point == 0 ? "w " + std::string(from) + " ten bajt nie jest znakiem"
+                                    : std::string(to) + " nie ma znaku " +
+                                          platform::console_text(Stream::err, utf8_of(code_point)) +
+                                          " (" + unicode_name(code_point) + ")";
+  if (!marked.empty()) why += "; tabele maja znacznik " + std::string(marked);
+  put_line(diagnostics, Stream::err,
+           {"Znak ", hex(byte), " (", from, ") w polu ", field_name, " ", where(position),
+            " nie do zapisania w ", to, ": ", why});
+}
+
+void no_code_page_mark(Diagnostics& diagnostics, std::size_t non_ascii,
+                       std::span<const PolishLetters> letters) {
+  std::string hint;
+  if (non_ascii == 0) {
+    hint = "teksty tabel sa w ASCII: kazdy kod da ten sam plik; wpisz np. --from-code=";
+  } else {
+    hint = "polskie litery w tekstach:";
+    for (const PolishLetters& page : letters) {
+      hint += hint.ends_with(':') ? " " : ", ";
+      hint += std::string(page.code_page) + " " + decimal(page.count) + " z " + decimal(non_ascii);
+    }
+    hint += "; wpisz --from-code=";
+  }
+  // The code page that reads the most of them as Polish letters comes first.
+  hint += letters.empty() ? "cp852" : letters.front().code_page;
+  put_line(diagnostics, Stream::err,
+           {"Brak znacznika strony kodowej w tabelach: podaj --from-code (", hint, ")"});
+}
+
+void unknown_code_page_mark(Diagnostics& diagnostics, std::string_view table_name,
+                            unsigned char mark) {
+  put_line(
+      diagnostics, Stream::err,
+      {"Nieznany znacznik strony kodowej ", hex(mark), " w ", table_name, ": podaj --from-code"});
+}
+
+void code_pages_differ(Diagnostics& diagnostics, std::string_view first_table,
+                       std::string_view first_page, std::string_view second_table,
+                       std::string_view second_page) {
+  put_line(diagnostics, Stream::err,
+           {"Tabele w roznych stronach kodowych (", first_table, ": ", first_page, ", ",
+            second_table, ": ", second_page, "): podaj --from-code"});
+}
+
+void print_tables_info(const TablesInfo& info) {
+  std::string text;
+  const auto line = [&text](std::initializer_list<std::string_view> parts) {
+    for (const std::string_view part : parts) text += part;
+    text += platform::text_line_end();
+  };
+  std::error_code error;
+  const std::u8string working = std::filesystem::current_path(error).u8string();
+  const std::string folder = !info.folder.empty() ? std::string(info.folder)
+                             : error              ? std::string(".")
+                                                  : std::string(working.begin(), working.end());
+  line({"Tabele w folderze ", name_for(Stream::out, folder), ":"});
+  for (const TableInfo& table : info.tables) {
+    const std::string page = table.mark == 0 ? "brak znacznika"
+                             : table.page.empty()
+                                 ? hex(table.mark) + " = nieznana"
+                                 : hex(table.mark) + " = " + std::string(table.page);
+    // The names in a column: "dtowar.dbf" is the shortest by two letters.
+    const std::string_view padding = "  ";
+    line({"  ", table.name, padding.substr(0, 12 - std::min<std::size_t>(table.name.size(), 12)),
+          "  rekordow: ", decimal(table.records), ", strona kodowa: ", page});
+  }
+  line({"Faktura Nr=", shown(info.number), ", pozycji: ", decimal(info.positions)});
+  line({"Ostrzezenia: ", decimal(info.warnings)});
+  if (info.letters.front().code_page.empty()) {
+    platform::write_console(Stream::out, text);
+    return;
+  }
+  if (info.non_ascii == 0) {
+    line({"Teksty tabel sa w ASCII: kazda strona kodowa da ten sam plik."});
+  } else {
+    std::string counts;
+    for (const PolishLetters& page : info.letters) {
+      counts += counts.empty() ? "" : ", ";
+      counts +=
+          std::string(page.code_page) + " " + decimal(page.count) + " z " + decimal(info.non_ascii);
+    }
+    line({"Polskie litery w tekstach: ", counts});
+  }
+  line({"Z --to-code wpisz --from-code=", info.letters.front().code_page});
+  platform::write_console(Stream::out, text);
+}
+
+void strict_failed(Diagnostics& diagnostics, std::string_view output_path, std::size_t warnings) {
+  put_line(diagnostics, Stream::err,
+           {"Tryb --strict: ostrzezenia (", decimal(warnings), "), plik ",
+            name_for(Stream::err, output_path), " bez zmian"});
+}
+
+void unknown_option(Diagnostics& diagnostics, std::string_view argument,
+                    std::string_view suggestion, std::string_view path) {
+  put_line(diagnostics, Stream::err, {kUsageLine});
+  const std::string shown_argument = name_for(Stream::err, argument);
+  if (!suggestion.empty()) {
+    put_line(diagnostics, Stream::err,
+             {"Nieznana opcja ", shown_argument, " (czy chodzi o ",
+              name_for(Stream::err, suggestion), "? wszystkie opcje: --help)"});
+    return;
+  }
+  put_line(diagnostics, Stream::err,
+           {"Nieznana opcja ", shown_argument, " (jesli to nazwa pliku, wpisz ",
+            name_for(Stream::err, path), "; wszystkie opcje: --help)"});
+}
+
+void missing_option_value(Diagnostics& diagnostics, std::string_view option) {
+  put_line(diagnostics, Stream::err, {kUsageLine});
+  put_line(diagnostics, Stream::err, {"Brak wartosci opcji ", option});
+}
+
+void option_takes_no_value(Diagnostics& diagnostics, std::string_view option) {
+  put_line(diagnostics, Stream::err, {kUsageLine});
+  put_line(diagnostics, Stream::err, {"Opcja ", option, " nie przyjmuje wartosci"});
+}
+
+void bad_option_value(Diagnostics& diagnostics, std::string_view option, std::string_view value,
+                      std::string_view accepted) {
+  put_line(diagnostics, Stream::err, {kUsageLine});
+  put_line(diagnostics, Stream::err,
+           {"Niepoprawna wartosc ", option, "=", name_for(Stream::err, value),
+            "; dozwolone: ", accepted});
+}
+
+void print_text(std::string_view text) { platform::write_console(Stream::out, text); }
+
+void explain_and_wait() {
+  // UTF-8, converted to the console's code page as names are: this text is for a
+  // person at the window, with its letters.
+  const std::string_view lines[] = {
+      "",
+      "invoice-export zapisuje fakturę z tabel programu sprzedaży (dfaktura.dbf,",
+      "dpozycja.dbf, dtowar.dbf) do pliku tekstowego dla programu importującego.",
+      "Nie uruchamia się go dwuklikiem: wpisz polecenie w wierszu polecenia, np.",
+      R"(  invoice-export --tables=C:\Sprzedaz\Eksport C:\Import\faktura.txt)",
+      "albo uruchom plik wsadowy export-invoice.bat. Wszystko opisuje plik",
+      "CZYTAJ.txt w folderze programu.",
+      "",
+      "Naciśnij dowolny klawisz, aby zamknąć to okno.",
+  };
+  std::string text;
+  for (const std::string_view line : lines) {
+    text += line;
+    text += platform::text_line_end();
+  }
+  platform::write_console(Stream::out, platform::console_text(Stream::out, text));
+  platform::wait_for_key();
+}
+
+}  // namespace report
