@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,19 +29,15 @@
 #include "table/field_access.hpp"
 #include "table/number_text.hpp"
 #include "table/table_file.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
 constexpr std::string_view kSeparator = "\xFE\xFDTABELA\xFD\xFE";
 
 std::vector<std::string> sample_tables;
-std::string work_folder;
-
-// The scratch folder goes when the fuzzer ends normally.
-void remove_work_folder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(work_folder, ignored);
-}
+// The export's folder, which goes when the fuzzer ends normally.
+std::unique_ptr<fixture::TempFolder> work_folder;
 
 std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -114,10 +111,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   // The export reads and writes in the working directory: give it a folder of its own,
   // in memory where the machine has one.
-  work_folder =
-      access("/dev/shm", W_OK) == 0 ? "/dev/shm/invoice-fuzz-XXXXXX" : "/tmp/invoice-fuzz-XXXXXX";
-  if (mkdtemp(work_folder.data()) == nullptr || chdir(work_folder.c_str()) != 0) std::abort();
-  (void)std::atexit(remove_work_folder);
+  work_folder = std::make_unique<fixture::TempFolder>(
+      access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm") : std::filesystem::path());
+  std::filesystem::current_path(work_folder->path);
+  (void)std::atexit([] { work_folder.reset(); });
   return 0;
 }
 

@@ -503,16 +503,18 @@ TEST(Options, ConversionIsTheSystemsConversion) {
 
 // Mazovia, which the system does not know: its Polish letters, as UTF-8.
 TEST(Options, MazoviaLetters) {
-  InvoiceTables tables = fixture::sample_invoice();
-  fixture::set_value(tables.goods, "TOWAR",
-                     "\x86\x8d\x8f\x90\x91\x92\x95\x98\x9c\x9e\xa0\xa1\xa2\xa3\xa4\xa5\xa6\xa7");
-  tables.goods.language_driver = 0x69;
-  fixture::TempFolder folder;
-  fixture::write_tables(folder.path, tables);
-  const fixture::RunResult run =
-      fixture::run_invoice_export(folder.path, {"--to-code=utf-8", "faktura.txt"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(fixture::line_value(fixture::read_file(folder.path / "faktura.txt"), "Nazwa="),
+  const fixture::Export result = fixture::export_tables(
+      fixture::sample_invoice(),
+      {.edit =
+           [](InvoiceTables& t) {
+             fixture::set_value(
+                 t.goods, "TOWAR",
+                 "\x86\x8d\x8f\x90\x91\x92\x95\x98\x9c\x9e\xa0\xa1\xa2\xa3\xa4\xa5\xa6\xa7");
+             t.goods.language_driver = 0x69;
+           },
+       .options = {"--to-code=utf-8"}});
+  EXPECT_EQ(result.run.status, 0) << result.run.err;
+  EXPECT_EQ(fixture::line_value(result.invoice.value_or(""), "Nazwa="),
             "ąćĄĘęłĆŚŁśŹŻóÓńŃźż" + std::string(40 - 18, ' '));
 }
 
@@ -583,18 +585,13 @@ TEST(Options, ConversionFailures) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    InvoiceTables tables = fixture::sample_invoice();
-    c.edit(tables);
-    fixture::TempFolder folder;
-    fixture::write_tables(folder.path, tables);
-    fixture::write_file(folder.path / "faktura.txt", kEarlierInvoice);
-    std::vector<std::string> arguments = c.options;
-    arguments.emplace_back("faktura.txt");
-    const fixture::RunResult run = fixture::run_invoice_export(folder.path, arguments);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, fixture::error_lines(c.err));
-    EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), kEarlierInvoice);
-    EXPECT_EQ(fixture::entry_names(folder.path), with(kTables, "faktura.txt"));
+    const fixture::Export result = fixture::export_tables(
+        fixture::sample_invoice(),
+        {.edit = c.edit, .options = c.options, .earlier = std::string(kEarlierInvoice)});
+    EXPECT_EQ(result.run.status, 1);
+    EXPECT_EQ(result.run.err, fixture::error_lines(c.err));
+    EXPECT_EQ(result.invoice, kEarlierInvoice);
+    EXPECT_EQ(result.names, with(kTables, "faktura.txt"));
   }
 }
 

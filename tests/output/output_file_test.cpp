@@ -333,17 +333,16 @@ TEST(InvoiceOutput, ClosedStandardStreamsAreNotTakenByFiles) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "closing descriptors 0 to 2 is Unix";
   if (fixture::under_valgrind())
     GTEST_SKIP() << "valgrind reports on the standard streams the test closes";
-  InvoiceTables tables = fixture::sample_invoice();
-  fixture::set_value(tables.positions, "ILOSC", "0");  // a warning on standard error
-  const fixture::Export expected = fixture::export_tables(tables);
+  const auto zero_quantity = [](InvoiceTables& t) {
+    fixture::set_value(t.positions, "ILOSC", "0");  // a warning on standard error
+  };
+  const fixture::Export expected =
+      fixture::export_tables(fixture::sample_invoice(), {.edit = zero_quantity});
   ASSERT_EQ(expected.run.err, fixture::error_lines("Zerowa ilosc w pozycji 1\n"));
-
-  fixture::TempFolder folder;
-  fixture::write_tables(folder.path, tables);
-  const fixture::RunResult run =
-      fixture::run_invoice_export(folder.path, {"faktura.txt"}, {.standard_streams_closed = true});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(fixture::read_file(folder.path / "faktura.txt"), expected.invoice);
+  const fixture::Export closed = fixture::export_tables(
+      fixture::sample_invoice(), {.edit = zero_quantity, .run = {.standard_streams_closed = true}});
+  EXPECT_EQ(closed.run.status, 0);
+  EXPECT_EQ(closed.invoice, expected.invoice);
 }
 
 // A small file system of its own, mounted for the test and gone with it.
@@ -750,12 +749,10 @@ int link_or_copy_link(const std::string& link, const std::string& spare) {
 // Runs a command as the user nobody, in the background, until stop() (a swapper of
 // names in a shared folder, say).
 struct AsNobody {
-  explicit AsNobody(void (*loop)(const fs::path&), const fs::path& folder) : process(fork()) {
+  explicit AsNobody(void (*loop)(const fs::path&), const fs::path& folder)
+      : nobody(fixture::nobody()), process(fork()) {
     if (process == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(fixture::kNobody) != 0 ||
-          setuid(fixture::kNobody) != 0) {
-        _exit(127);
-      }
+      if (!fixture::become(nobody)) _exit(127);
       loop(folder);
       _exit(0);
     }
@@ -769,6 +766,7 @@ struct AsNobody {
     (void)fixture::wait_for_exit(process);
     process = -1;
   }
+  fixture::RunAs nobody;
   int process;
 };
 

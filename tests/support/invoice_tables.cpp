@@ -63,14 +63,19 @@ void write_tables(const std::filesystem::path& folder, const InvoiceTables& tabl
   write_file(folder / invoice::kGoodsTableName, table_bytes(tables.goods));
 }
 
-Export export_tables(const InvoiceTables& tables) {
+Export export_tables(InvoiceTables tables, const ExportWith& with) {
+  if (with.edit != nullptr) with.edit(tables);
   TempFolder folder;
   write_tables(folder.path, tables);
+  if (with.earlier) write_file(folder.path / "faktura.txt", *with.earlier);
+  std::vector<std::string> arguments = with.options;
+  arguments.emplace_back("faktura.txt");
   Export result;
-  result.run = run_invoice_export(folder.path, {"faktura.txt"});
+  result.run = run_invoice_export(folder.path, arguments, with.run);
   if (std::filesystem::exists(folder.path / "faktura.txt")) {
     result.invoice = read_file(folder.path / "faktura.txt");
   }
+  result.names = entry_names(folder.path);
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "run_program.hpp"
 #include "table_builder.hpp"
@@ -30,13 +31,23 @@ void write_tables(const std::filesystem::path& folder, const InvoiceTables& tabl
 // The index of the named field in table, for changing a value or layout in a test.
 std::size_t field_index(const Table& table, const std::string& name);
 
+// How one export of a test differs from the plain one.
+struct ExportWith {
+  void (*edit)(InvoiceTables&) = nullptr;   // a change to the tables first
+  std::vector<std::string> options = {};    // before the file's name
+  std::optional<std::string> earlier = {};  // faktura.txt's bytes before the run
+  RunOptions run = {};                      // how the program is started
+};
+
 struct Export {
   RunResult run;
   std::optional<std::string> invoice;  // faktura.txt, if the run created it
+  std::vector<std::string> names;      // in the folder after the run
 };
 
-// Writes the tables into a fresh folder and runs "invoice-export faktura.txt" there.
-Export export_tables(const InvoiceTables& tables);
+// Writes the tables, changed by with.edit, into a fresh folder and runs
+// "invoice-export [with.options] faktura.txt" there: a case of a test is one row.
+Export export_tables(InvoiceTables tables, const ExportWith& with = {});
 
 // Sets the named field of record index, or renames a field so that it is missing.
 void set_value(Table& table, const std::string& name, std::string value, std::size_t record = 0);

@@ -84,7 +84,7 @@ std::vector<std::string> environment_of(const RunOptions& options) {
 // that are safe after fork in a process with other threads (no allocation).
 [[noreturn]] void exec_in_child(const char* folder, char* const* argv, char* const* envp,
                                 const char* out_path, const char* err_path,
-                                const RunOptions& options) {
+                                const RunOptions& options, const RunAs& unprivileged) {
   const int out =
       open(out_path, O_WRONLY | O_CREAT | (options.stdout_log ? O_APPEND : O_TRUNC), 0666);
   const int err = open(err_path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -100,15 +100,8 @@ std::vector<std::string> environment_of(const RunOptions& options) {
     close(ends[0]);
     close(ends[1]);
   }
-  if (options.unprivileged && geteuid() == 0 &&
-      (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-    _exit(127);
-  }
-  if (options.as && geteuid() == 0 &&
-      (setgroups(options.as->more_groups.size(), options.as->more_groups.data()) != 0 ||
-       setgid(options.as->group) != 0 || setuid(options.as->user) != 0)) {
-    _exit(127);
-  }
+  if (options.unprivileged && geteuid() == 0 && !become(unprivileged)) _exit(127);
+  if (options.as && geteuid() == 0 && !become(*options.as)) _exit(127);
   if (options.umask) (void)umask(static_cast<mode_t>(*options.umask));
   if (options.stack_limit) {
     const rlimit stack{*options.stack_limit, *options.stack_limit};
@@ -135,6 +128,13 @@ std::vector<std::string> environment_of(const RunOptions& options) {
 }  // namespace
 
 bool running_as_root() { return geteuid() == 0; }
+
+bool become(const RunAs& as) {
+  return setgroups(as.more_groups.size(), as.more_groups.data()) == 0 && setgid(as.group) == 0 &&
+         setuid(as.user) == 0;
+}
+
+RunAs nobody() { return {kNobody, kNobody, {}}; }
 
 bool in_ci() {
   const char* ci = std::getenv("CI");
@@ -177,12 +177,13 @@ RunResult run_invoice_export(const std::filesystem::path& folder,
   std::vector<std::string> environment = environment_of(options);
   const std::vector<char*> envp = pointers_to(environment);
   if (options.stdout_log) write_file(out_path, *options.stdout_log);
+  const RunAs unprivileged = nobody();
 
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     exec_in_child(folder.c_str(), argv.data(), envp.data(), out_path.c_str(), err_path.c_str(),
-                  options);
+                  options, unprivileged);
   }
 
   RunResult result;
@@ -234,10 +235,12 @@ int start_invoice_export(const std::filesystem::path& folder,
   const std::vector<char*> argv = pointers_to(argv_strings);
   std::vector<std::string> environment = environment_of(options);
   const std::vector<char*> envp = pointers_to(environment);
+  const RunAs unprivileged = nobody();
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    exec_in_child(folder.c_str(), argv.data(), envp.data(), "/dev/null", "/dev/null", options);
+    exec_in_child(folder.c_str(), argv.data(), envp.data(), "/dev/null", "/dev/null", options,
+                  unprivileged);
   }
   return child;
 }

@@ -92,6 +92,14 @@ bool program_is_another_build();
 // The user nobody's number, which unprivileged runs take when the tests run as root.
 constexpr unsigned kNobody = 65534;
 
+// Takes on as's user, group and supplementary groups, for good, as a child does after
+// fork before it runs something as another user; it allocates nothing. False when the
+// system refuses.
+bool become(const RunAs& as);
+
+// The user nobody, in its own group and no other.
+RunAs nobody();
+
 // Whether the tests run as root, which runs as other users and mounts need.
 bool running_as_root();
 

@@ -7,9 +7,9 @@
 
 namespace fixture {
 
-TempFolder::TempFolder() {
+TempFolder::TempFolder(const std::filesystem::path& in) {
   std::random_device random;
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  const std::filesystem::path base = in.empty() ? std::filesystem::temp_directory_path() : in;
   // A random name that nobody else holds: create_directory is false for one that exists.
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::filesystem::path candidate =

@@ -7,9 +7,10 @@
 
 namespace fixture {
 
-// A fresh empty folder, removed with everything in it when the object goes.
+// A fresh empty folder, removed with everything in it when the object goes: in base,
+// or in the system's temporary folder when base is empty.
 struct TempFolder {
-  TempFolder();
+  explicit TempFolder(const std::filesystem::path& base = {});
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
