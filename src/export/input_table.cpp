@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -46,10 +45,7 @@ WaitedTable open_table_waiting(const std::string& path) {
 // The folder the tables are read from, as a message names it: --tables as typed, or
 // the working folder's full name.
 std::string folder_shown(std::string_view folder) {
-  if (!folder.empty()) return std::string(folder);
-  std::error_code error;
-  const std::u8string full = std::filesystem::current_path(error).u8string();
-  return error ? "." : std::string(full.begin(), full.end());
+  return folder.empty() ? platform::working_folder() : std::string(folder);
 }
 
 bool open_input_table(report::Diagnostics& diagnostics, InputTable& input, const char* name,

@@ -52,10 +52,10 @@ PositionFields locate_position_fields(report::Diagnostics& diagnostics,
       .barcode = text(locate(diagnostics, goods_fields, "KOD_KRESKI", kGoodsTableName), goods),
       .unit = text(locate(diagnostics, goods_fields, "JM", kGoodsTableName), goods),
       .classification = text(locate(diagnostics, goods_fields, "NAZWISKO", kGoodsTableName), goods),
-      .quantity_text = text(quantity, positions),
-      .vat_rate = locate(diagnostics, goods_fields, "PODA_OBRO", kGoodsTableName),
-      .quantity = quantity,
-      .line_value = locate(diagnostics, positions_fields, "WART_ZL", kPositionsTableName),
+      .quantity = text(quantity, positions),
+      .line_value =
+          text(locate(diagnostics, positions_fields, "WART_ZL", kPositionsTableName), positions),
+      .vat_rate = text(locate(diagnostics, goods_fields, "PODA_OBRO", kGoodsTableName), goods),
   };
 }
 
@@ -76,11 +76,12 @@ bool write_section(InvoiceOutput& output, report::Diagnostics& diagnostics, cons
   };
   // A number field that holds more than a number is read as far as the number goes;
   // with the checks, a warning names what was read.
-  const auto check_number = [&](std::span<const char> record, table::FieldLocation field,
+  const auto check_number = [&](std::span<const char> record, table::FieldSpan field,
                                 std::string_view field_name, table::NumberText read, double shown) {
     if (read.whole || !rules.check) return;
-    report::warn_not_a_number(diagnostics, field_name, number,
-                              table::field_string(record, field, table::kMaxFieldText), shown);
+    const std::string_view bytes = table::span_bytes(record, field);
+    report::warn_not_a_number(diagnostics, field_name, number, bytes.substr(0, bytes.find('\0')),
+                              shown);
   };
 
   // Each line end goes out together with the key of the next line.
@@ -93,19 +94,23 @@ bool write_section(InvoiceOutput& output, report::Diagnostics& diagnostics, cons
   out = append(out, "\r\nJedn=");
   if (!append_text(goods, fields.unit, "JM")) return false;
   out = append(out, "\r\nIlosc=");
-  if (!append_text(position, fields.quantity_text, "ILOSC")) return false;
+  if (!append_text(position, fields.quantity, "ILOSC")) return false;
 
   // No guard against a zero quantity: the price then reads 1.#INF, -1.#INF or -1.#IND,
   // which the importing side knows. A warning says where.
-  const table::NumberText line_value = table::field_number(position, fields.line_value);
-  const table::NumberText quantity = table::field_number(position, fields.quantity);
+  // A field the table lacks has an empty span, which reads as 0, as its number does.
+  const table::NumberText line_value =
+      table::read_number_text(table::span_bytes(position, fields.line_value));
+  const table::NumberText quantity =
+      table::read_number_text(table::span_bytes(position, fields.quantity));
   check_number(position, fields.quantity, "ILOSC", quantity, quantity.value);
   check_number(position, fields.line_value, "WART_ZL", line_value, line_value.value);
   if (quantity.value == 0.0) report::warn_zero_quantity(diagnostics, number);
   out = append(out, "\r\nCenaNetto=");
   out = write_unit_price(line_value.value / quantity.value, out);
   out = append(out, "\r\nVat=");
-  const table::NumberText vat_rate = table::field_number(goods, fields.vat_rate);
+  const table::NumberText vat_rate =
+      table::read_number_text(table::span_bytes(goods, fields.vat_rate));
   const std::int32_t rate = table::truncate_to_long(vat_rate.value);
   check_number(goods, fields.vat_rate, "PODA_OBRO", vat_rate, rate);
   out = std::to_chars(out, out + kMaxRateLength, rate).ptr;

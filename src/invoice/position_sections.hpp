@@ -19,10 +19,9 @@ struct PositionFields {
   table::FieldSpan barcode;         // goods KOD_KRESKI
   table::FieldSpan unit;            // goods JM
   table::FieldSpan classification;  // goods NAZWISKO
-  table::FieldSpan quantity_text;   // positions ILOSC, as stored
-  table::FieldLocation vat_rate;    // goods PODA_OBRO
-  table::FieldLocation quantity;    // positions ILOSC
-  table::FieldLocation line_value;  // positions WART_ZL
+  table::FieldSpan quantity;        // positions ILOSC, copied as stored and read as a number
+  table::FieldSpan line_value;      // positions WART_ZL
+  table::FieldSpan vat_rate;        // goods PODA_OBRO
 };
 
 // Looks the fields up in the positions and goods tables' descriptors, and warns once

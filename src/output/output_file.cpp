@@ -461,6 +461,14 @@ OutputFile::~OutputFile() { discard_output(*this); }
 
 bool is_standard_output(const char* path) {
   if (std::string_view(path) == "-") return true;
+  // Any path that leads to standard output leads to the file it holds: one look tells
+  // the other paths apart, without a walk.
+  platform::Entry seen;
+  platform::FileIdentity standard_output;
+  if (platform::look_at_path(path, seen) || seen.kind == EntryKind::none ||
+      !platform::own_descriptor_identity(1, standard_output) || seen.identity != standard_output) {
+    return false;
+  }
   OutputFile probe;
   Held& output = held(probe);
   int links_followed = 0;

@@ -229,6 +229,9 @@ bool renames_over(const Folder& folder, const File& existing);
 // folder (/dev/stdout, /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N...).
 bool names_own_descriptor(const Folder& folder, const std::string& name, int& number);
 
+// The working folder's full name; "." when the system cannot tell it.
+std::string working_folder();
+
 // path as the system completes it: on Windows its full name with the drive ("C:\\t"
 // for "/t"); elsewhere path as it is.
 std::string full_path_name(const std::string& path);

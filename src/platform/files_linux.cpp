@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <linux/openat2.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -232,8 +234,7 @@ Error open_for_reading(const char* path, File& file, FileIdentity& identity) {
   if (!status_of(opened, status)) return last_error();
   if (S_ISDIR(status.st_mode)) return {Problem::is_folder, EISDIR};
   if (!S_ISREG(status.st_mode)) return {Problem::not_regular_file, 0};
-  // Of the flags F_SETFL can change, the file was opened with O_NONBLOCK alone.
-  (void)fcntl(opened, F_SETFL, 0);
+  // O_NONBLOCK stays: a regular file's reads never wait on it.
   file = std::move(candidate);
   identity = identity_from(status);
   return {};
@@ -312,6 +313,18 @@ Error split_path(const std::string& path, std::string& folder, std::string& name
 
 Error open_folder(const Folder* base, const std::string& path, Folder& folder) {
   if (path.empty()) return {Problem::no_such_folder, ENOENT};
+  // Where no link at all lies on the way, which is nearly always, the system opens the
+  // folder in one call; a link anywhere makes it refuse, and the walk below decides.
+  open_how no_links{};
+  no_links.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  no_links.resolve = RESOLVE_NO_SYMLINKS;
+  const long whole = syscall(SYS_openat2, base != nullptr ? descriptor(*base) : AT_FDCWD,
+                             path.c_str(), &no_links, sizeof no_links);
+  if (whole >= 0) {
+    folder.file = File(static_cast<int>(whole));
+    folder.path = path;
+    return {};
+  }
   std::deque<std::string> names = names_of(path);
   const bool from_root = path.front() == '/';
   File current(open_subfolder(from_root         ? AT_FDCWD
@@ -456,9 +469,9 @@ bool renames_over(const Folder& folder, const File& existing) {
 }
 
 bool names_own_descriptor(const Folder& folder, const std::string& name, int& number) {
-  if (!on_proc(descriptor(folder))) return false;
   const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
   if (error != std::errc{} || end != name.data() + name.size() || number < 0) return false;
+  if (!on_proc(descriptor(folder))) return false;
   // The folder of the process's descriptors as /proc/self/fd or, per thread,
   // /proc/thread-self/fd give it: the same folder whatever way led there.
   const FileIdentity reached = identity_of(folder.file);
@@ -467,6 +480,11 @@ bool names_own_descriptor(const Folder& folder, const std::string& name, int& nu
     if (stat(own, &status) == 0 && identity_from(status) == reached) return true;
   }
   return false;
+}
+
+std::string working_folder() {
+  std::array<char, 4096> name{};
+  return getcwd(name.data(), name.size()) != nullptr ? std::string(name.data()) : ".";
 }
 
 std::string full_path_name(const std::string& path) { return path; }

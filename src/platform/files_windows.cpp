@@ -421,6 +421,16 @@ bool names_own_descriptor(const Folder& /*folder*/, const std::string& /*name*/,
   return false;
 }
 
+std::string working_folder() {
+  const DWORD length = GetCurrentDirectoryW(0, nullptr);
+  if (length == 0) return ".";
+  std::wstring name(length, L'\0');
+  const DWORD written = GetCurrentDirectoryW(length, name.data());
+  if (written == 0 || written >= length) return ".";
+  name.resize(written);
+  return to_utf8(name);
+}
+
 std::string full_path_name(const std::string& path) {
   const std::wstring full = full_path(to_wide(path));
   return full.empty() ? path : to_utf8(full);

@@ -24,6 +24,9 @@ void prepare_process();
 // program (EBADF), though prepare_process put the null device under its number.
 Error open_own_descriptor(int number, File& file);
 
+// Which file the process's descriptor number holds; false when it holds none.
+bool own_descriptor_identity(int number, FileIdentity& identity);
+
 enum class Stream { out, err };
 
 // Writes bytes to standard output or error as they are; a console that cannot take

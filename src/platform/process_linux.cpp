@@ -186,6 +186,13 @@ Error open_own_descriptor(int number, File& file) {
   return {};
 }
 
+bool own_descriptor_identity(int number, FileIdentity& identity) {
+  struct stat status {};
+  if (fstat(number, &status) != 0) return false;
+  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  return true;
+}
+
 void hold_signals() {
   if (holding) return;
   // SIGKILL and SIGSTOP are the system's, which it never holds back. The library's two

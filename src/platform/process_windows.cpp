@@ -36,6 +36,13 @@ Error open_own_descriptor(int number, File& file) {
   return {};
 }
 
+bool own_descriptor_identity(int number, FileIdentity& identity) {
+  File own;
+  if (open_own_descriptor(number, own)) return false;
+  identity = identity_of(own);
+  return identity != FileIdentity{};
+}
+
 void write_console(Stream stream, std::string_view bytes) {
   const HANDLE console = GetStdHandle(stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (console == nullptr || console == INVALID_HANDLE_VALUE) return;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <filesystem>
 
 #include "platform/process.hpp"
 #include "text/code_page.hpp"
@@ -401,11 +400,8 @@ void print_tables_info(const TablesInfo& info) {
     for (const std::string_view part : parts) text += part;
     text += platform::text_line_end();
   };
-  std::error_code error;
-  const std::u8string working = std::filesystem::current_path(error).u8string();
-  const std::string folder = !info.folder.empty() ? std::string(info.folder)
-                             : error              ? std::string(".")
-                                                  : std::string(working.begin(), working.end());
+  const std::string folder =
+      info.folder.empty() ? platform::working_folder() : std::string(info.folder);
   line({"Tabele w folderze ", name_for(Stream::out, folder), ":"});
   for (const TableInfo& table : info.tables) {
     const std::string page = table.mark == 0 ? "brak znacznika"

@@ -152,11 +152,13 @@ double text_to_number(std::string_view text) {
 NumberText read_number_text(std::string_view text) {
   text = text.substr(0, kMaxFieldText);
   const ReadNumber number = read_number(text);
-  // What follows the number, or the whole text when it holds none, up to a NUL.
-  std::string_view rest(number.end,
-                        static_cast<std::size_t>(text.data() + text.size() - number.end));
-  rest = rest.substr(0, rest.find('\0'));
-  return {number.value, std::all_of(rest.begin(), rest.end(), is_space)};
+  // What follows the number (or the whole text when it holds none) is white space up
+  // to its end or a NUL; usually nothing follows, as numbers are right-aligned.
+  const char* const end = text.data() + text.size();
+  for (const char* at = number.end; at < end && *at != '\0'; ++at) {
+    if (!is_space(*at)) return {number.value, false};
+  }
+  return {number.value, true};
 }
 
 }  // namespace table

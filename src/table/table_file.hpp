@@ -69,10 +69,10 @@ struct FieldDescriptor {
 // page of a block costs a page fault when first used, which on a virtual machine may
 // cost as much as ten reads. So a table's block holds what its header promises, read
 // in one call where that is all, at least one record and at most 32 KiB; it grows to
-// 64 KiB, enough for the longest record, once the table has proved large (4 MiB read)
+// 128 KiB, enough for the longest record, once the table has proved large (4 MiB read)
 // or holds more than its header promised.
 constexpr std::size_t kFirstReadBlockSize = std::size_t{32} * 1024;
-constexpr std::size_t kReadBlockSize = std::size_t{64} * 1024;
+constexpr std::size_t kReadBlockSize = std::size_t{128} * 1024;
 constexpr std::uint64_t kLargeTableSize = std::uint64_t{4} * 1024 * 1024;
 static_assert(kReadBlockSize >= 65535, "a block must hold the longest record");
 
