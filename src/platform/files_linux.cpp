@@ -4,11 +4,9 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
-#include <linux/openat2.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -313,18 +311,6 @@ Error split_path(const std::string& path, std::string& folder, std::string& name
 
 Error open_folder(const Folder* base, const std::string& path, Folder& folder) {
   if (path.empty()) return {Problem::no_such_folder, ENOENT};
-  // Where no link at all lies on the way, which is nearly always, the system opens the
-  // folder in one call; a link anywhere makes it refuse, and the walk below decides.
-  open_how no_links{};
-  no_links.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  no_links.resolve = RESOLVE_NO_SYMLINKS;
-  const long whole = syscall(SYS_openat2, base != nullptr ? descriptor(*base) : AT_FDCWD,
-                             path.c_str(), &no_links, sizeof no_links);
-  if (whole >= 0) {
-    folder.file = File(static_cast<int>(whole));
-    folder.path = path;
-    return {};
-  }
   std::deque<std::string> names = names_of(path);
   const bool from_root = path.front() == '/';
   File current(open_subfolder(from_root         ? AT_FDCWD
@@ -336,38 +322,41 @@ Error open_folder(const Folder* base, const std::string& path, Folder& folder) {
   while (!names.empty()) {
     const std::string name = std::move(names.front());
     names.pop_front();
-    struct stat status {};
-    // ".." is the folder above the one reached, as the system takes it.
-    if (name != ".." &&
-        fstatat(descriptor(current), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      return folder_error(errno);
-    }
-    const bool systems_link =
-        name != ".." && S_ISLNK(status.st_mode) && on_proc(descriptor(current));
-    if (name != ".." && S_ISLNK(status.st_mode) && !systems_link) {
-      if (++links > kMaxLinks) return error_from(ELOOP);
-      std::string target;
-      if (const Error error = read_link(descriptor(current), name.c_str(), target)) {
-        return error.problem == Problem::keeps_changing ? Error{Problem::keeps_changing, 0} : error;
-      }
-      if (target.empty()) return {Problem::no_such_folder, ENOENT};
-      std::deque<std::string> leads_to = names_of(target);
-      names.insert(names.begin(), leads_to.begin(), leads_to.end());
-      if (target.front() == '/') {
-        current = File(open_subfolder(AT_FDCWD, "/", true));
-        if (!current) return folder_error(errno);
-      }
+    // A folder that is no link, nearly always: opened at once. ".." is the folder above
+    // the one reached, as the system takes it.
+    File next(open_subfolder(descriptor(current), name.c_str(), name == ".."));
+    if (next) {
+      current = std::move(next);
       continue;
     }
-    if (name != ".." && !systems_link && !S_ISDIR(status.st_mode)) {
-      return {Problem::no_such_folder, ENOTDIR};
+    const int refused = errno;
+    struct stat status {};
+    if (refused != ELOOP && refused != ENOTDIR) return folder_error(refused);
+    if (fstatat(descriptor(current), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      return folder_error(errno);
     }
-    File next(open_subfolder(descriptor(current), name.c_str(), name == ".." || systems_link));
-    // A folder that became a link since it was looked at: a change, looked at again.
-    if (!next)
-      return errno == ELOOP || errno == ENOTDIR ? Error{Problem::keeps_changing, 0}
-                                                : folder_error(errno);
-    current = std::move(next);
+    if (!S_ISLNK(status.st_mode)) {
+      // No folder; or one that came in place of a link a moment ago: looked at again.
+      return S_ISDIR(status.st_mode) ? Error{Problem::keeps_changing, 0}
+                                     : Error{Problem::no_such_folder, ENOTDIR};
+    }
+    if (on_proc(descriptor(current))) {
+      // The system's own link: followed by the system.
+      File followed(open_subfolder(descriptor(current), name.c_str(), true));
+      if (!followed) return folder_error(errno);
+      current = std::move(followed);
+      continue;
+    }
+    if (++links > kMaxLinks) return error_from(ELOOP);
+    std::string target;
+    if (const Error error = read_link(descriptor(current), name.c_str(), target)) return error;
+    if (target.empty()) return {Problem::no_such_folder, ENOENT};
+    std::deque<std::string> leads_to = names_of(target);
+    names.insert(names.begin(), leads_to.begin(), leads_to.end());
+    if (target.front() == '/') {
+      current = File(open_subfolder(AT_FDCWD, "/", true));
+      if (!current) return folder_error(errno);
+    }
   }
   folder.file = std::move(current);
   folder.path = path;
