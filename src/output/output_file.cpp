@@ -135,9 +135,6 @@ void close_handles(Held& output) {
   output.existing.reset();
 }
 
-// Takes the temporary name away, if it is still the run's own file's.
-void remove_temporary_name(Held& output);
-
 void start_over(Held& output) {
   close_handles(output);
   output.delivery = Delivery::undecided;
@@ -318,6 +315,7 @@ bool temporary_name_is_ours(const Held& output) {
          entry.kind == EntryKind::file && entry.identity == output.created;
 }
 
+// Takes the temporary name away, if it is still the run's own file's.
 void remove_temporary_name(Held& output) {
   if (output.temporary_name.empty()) return;
   // A name that no longer names the run's own file is another program's to keep.
