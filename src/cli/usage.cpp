@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "cli/options.hpp"
 #include "cli/version.hpp"
 #include "platform/process.hpp"
 #include "report/messages.hpp"
@@ -51,30 +52,55 @@ std::string lines_of(std::initializer_list<std::string_view> lines) {
 
 }  // namespace
 
-std::string usage_text() {
-  const std::string to_code = code_pages_usage("  --to-code=KOD     PLIK w kodzie KOD:", 20);
-  return lines_of({report::kUsageLine,
-                   "Zapisuje fakture z tabel dfaktura.dbf, dpozycja.dbf i dtowar.dbf z biezacego",
-                   "folderu do pliku tekstowego PLIK: sekcja [Naglowek], potem [Poz1], [Poz2]...",
-                   "Plik powstaje w calosci albo wcale; kod wyjscia 0 oznacza cala fakture.",
-                   "",
-                   "Opcje (przed PLIKIEM albo po nim) jako --nazwa=wartosc albo --nazwa wartosc:",
-                   "  --tables=FOLDER   tabele z FOLDERU zamiast z biezacego folderu",
-                   to_code,
-                   "  --from-code=KOD   kod tabel (bez tej opcji: ze znacznika w tabelach)",
-                   "  --warnings        ostrzezenia o tym, co w tabelach wyglada na blad (jak bez",
-                   "                    opcji)",
-                   "  --no-warnings     bez ostrzezen",
-                   "  --strict          kazde ostrzezenie konczy eksport kodem 1 bez zmiany PLIKU",
-                   "  --no-clobber      istniejacy PLIK nie jest zastepowany",
-                   "  --no-sync         PLIK bez wymuszenia zapisu na dysk (moze nie przetrwac",
-                   "                    zaniku zasilania; dla plikow do wyrzucenia)",
-                   "  --info            co jest w tabelach (strona kodowa, rekordy, numer",
-                   "                    faktury, ostrzezenia); PLIK nie jest zapisywany",
-                   "  --help, -h        ten opis",
-                   "  --version         wersja programu",
-                   "  --                koniec opcji",
-                   "Plik o nazwie zaczynajacej sie od -: ./-nazwa albo -- -nazwa"});
+std::string usage_text(std::string_view launcher, std::string_view settings) {
+  const std::string to_code =
+      code_pages_usage("  --to-code=KOD     PLIK w stronie kodowej KOD:", 20);
+  // The options, as both the program and the batch file take them.
+  const std::initializer_list<std::string_view> options = {
+      to_code,
+      "  --from-code=KOD   strona kodowa tabel (bez tej opcji: ze znacznika w tabelach)",
+      "  --warnings        ostrzezenia o tym, co w tabelach wyglada na blad (domyslnie)",
+      "  --no-warnings     bez ostrzezen",
+      "  --strict          kazde ostrzezenie konczy eksport kodem 1 bez zmiany PLIKU",
+      "  --no-clobber      istniejacy PLIK nie jest zastepowany",
+      "  --no-sync         PLIK bez wymuszenia zapisu na dysk (moze nie przetrwac",
+      "                    zaniku zasilania; tylko dla plikow probnych)",
+      "  --info            co jest w tabelach (strona kodowa, rekordy, numer",
+      "                    faktury, ostrzezenia); PLIK nie jest zapisywany",
+      "  --log=DZIENNIK    dopisuje do DZIENNIKA wiersz o eksporcie: OK, BLAD albo",
+      "                    INFO, data, kod wyjscia, tabele, PLIK, opcje i powody",
+      "  --settings=USTAWIENIA  TABELE=, FAKTURA=, DZIENNIK= i OPCJE= z pliku",
+      "                    ustawien; wiersz polecenia ma pierwszenstwo",
+      "  --no-wait         nigdy nie czeka na klawisz",
+  };
+  std::string text;
+  const auto add = [&text](std::initializer_list<std::string_view> lines) {
+    text += lines_of(lines);
+  };
+  if (launcher.empty()) {
+    add({report::kUsageLine,
+         "Zapisuje fakture z tabel dfaktura.dbf, dpozycja.dbf i dtowar.dbf z biezacego",
+         "folderu do pliku tekstowego PLIK: sekcja [Naglowek], potem [Poz1], [Poz2]...",
+         "Plik powstaje w calosci albo wcale; kod wyjscia 0: zapisano cala fakture.", "",
+         "Opcje (przed PLIKIEM albo po nim) jako --nazwa=wartosc albo --nazwa wartosc:",
+         "  --tables=FOLDER   tabele z FOLDERU zamiast z biezacego folderu"});
+    add(options);
+    add({platform::slash_options() ? "  --help, -h, /?    ten opis"
+                                   : "  --help, -h        ten opis",
+         "  --version         wersja programu", "  --                koniec opcji",
+         "Plik o nazwie zaczynajacej sie od -: ./-nazwa albo -- -nazwa"});
+    return text;
+  }
+  const std::string usage_line = launcher_usage_line(launcher);
+  add({usage_line, "Eksportuje fakture z tabel w FOLDERZE-TABEL do PLIKU-FAKTURY i dopisuje wiersz",
+       "do DZIENNIKA. To, czego nie podano w wierszu polecenia, bierze z pliku ustawien;",
+       "bez niego: tabele z " + std::string(kLauncherTables) + ", faktura do " +
+           std::string(kLauncherInvoice) + ".",
+       "", "Opcje jako --nazwa=wartosc albo --nazwa wartosc:"});
+  add(options);
+  add({"  --help, -h, /?    ten opis"});
+  if (!settings.empty()) add({"Plik ustawien: " + std::string(settings)});
+  return text;
 }
 
 std::string version_text() {

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace cli {
 
-std::string usage_text();
+// The program's usage; with a launcher, the batch file export-invoice.bat's: its paths,
+// the same options and the settings file it reads (settings; empty for none).
+std::string usage_text(std::string_view launcher = {}, std::string_view settings = {});
 std::string version_text();
 
 }  // namespace cli

@@ -12,6 +12,7 @@
 #include "cli/usage.hpp"
 #include "export/input_table.hpp"
 #include "export/polish_letters.hpp"
+#include "export/run_log.hpp"
 #include "invoice/header_section.hpp"
 #include "invoice/invoice_format.hpp"
 #include "invoice/invoice_output.hpp"
@@ -216,7 +217,7 @@ int export_invoice(Run& run) {
   const output::Settings settings{.keep_existing = run.options.no_clobber,
                                   .sync = !run.options.no_sync};
   if (const platform::Error error = output::find_output(path, settings, output.file)) {
-    report::cannot_open(run.diagnostics, path, error);
+    report::cannot_open_output(run.diagnostics, path, error);
     return kExitFailure;
   }
   if (const char* table_name = table_at_output(run, output.file)) {
@@ -224,7 +225,7 @@ int export_invoice(Run& run) {
     return kExitFailure;
   }
   if (const platform::Error error = output::create_output(output.file)) {
-    report::cannot_open(run.diagnostics, path, error);
+    report::cannot_open_output(run.diagnostics, path, error);
     return kExitFailure;
   }
   if (!write_invoice(run, output)) {
@@ -297,36 +298,68 @@ int export_run(int argc, const char* const* argv) {
   // Everything the run tells goes through this one object.
   report::Diagnostics diagnostics;
   const cli::CommandLine command_line = cli::read_command_line(diagnostics, argc, argv);
+  const cli::Options& options = command_line.options;
+  const bool launched = !command_line.launcher.name.empty();
   switch (command_line.request) {
-    case cli::Request::refused:
-      // Started by a double-click, the window would close before anyone read why.
-      if (command_line.missing_path && platform::console_of_its_own()) report::explain_and_wait();
-      return kExitFailure;
     case cli::Request::help:
-      report::print_text(cli::usage_text());
+      report::print_text(cli::usage_text(command_line.launcher.name, command_line.settings));
       return kExitSuccess;
     case cli::Request::version:
       report::print_text(cli::version_text());
       return kExitSuccess;
+    case cli::Request::refused:
     case cli::Request::export_invoice:
     case cli::Request::info:
       break;
   }
-  const cli::Options& options = command_line.options;
-  Run run{options,
-          diagnostics,
-          options.tables == nullptr ? std::string_view{} : options.tables,
-          {},
-          {}};
-  // Warnings are shown unless --no-warnings; --strict needs the checks all the same.
-  run.rules.check = options.warnings || options.strict;
-  try {
-    return command_line.request == cli::Request::info ? show_tables(run) : export_invoice(run);
-  } catch (const std::bad_alloc&) {
-    // The output's destructor has removed the new file on the way here.
-    report::out_of_memory(options.output);
-    return kExitFailure;
+  int status = kExitFailure;
+  // A log that would spoil the invoice file or a table is refused before anything is
+  // read, and gets nothing.
+  const bool log_refused = options.log != nullptr && log_spoils_a_file(diagnostics, options);
+  const bool refused = command_line.request == cli::Request::refused || log_refused;
+  if (!refused) {
+    Run run{options,
+            diagnostics,
+            options.tables == nullptr ? std::string_view{} : options.tables,
+            {},
+            {}};
+    // Warnings are shown unless --no-warnings; --strict needs the checks all the same.
+    run.rules.check = options.warnings || options.strict;
+    try {
+      status = command_line.request == cli::Request::info ? show_tables(run) : export_invoice(run);
+    } catch (const std::bad_alloc&) {
+      // The output's destructor has removed the new file on the way here.
+      report::out_of_memory(options.output == nullptr ? "" : options.output);
+    }
   }
+  if (options.log != nullptr && !log_refused) {
+    try {
+      add_to_log(
+          diagnostics, options,
+          log_record(log_word(status, options.info), status, options, diagnostics.transcript));
+    } catch (const std::bad_alloc&) {
+      report::out_of_memory(options.output == nullptr ? "" : options.output);
+    }
+  }
+  if (launched) {
+    if (refused) {
+      report::launcher_refused(diagnostics);
+    } else if (status != kExitSuccess && !options.info) {
+      report::launcher_failed(diagnostics, platform::full_path_name(options.output));
+    } else if (!options.info) {
+      report::launcher_exported(diagnostics, platform::full_path_name(options.output));
+    }
+  } else if (command_line.missing_path && platform::console_of_its_own()) {
+    // Started by a double-click: what the program is, before the window closes.
+    report::explain_program();
+  }
+  // A window a person opened stays until read; a program's or a task's call never waits.
+  const bool called_bare =
+      launched ? !command_line.launcher.has_arguments : command_line.missing_path;
+  if (called_bare && !options.no_wait && platform::window_opened_by_a_person(launched)) {
+    report::wait_before_window_closes();
+  }
+  return status;
 }
 
 }  // namespace invoice_export

@@ -5,38 +5,30 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "table/field_access.hpp"
+#include "output/held_file.hpp"
 #include "text/letter_case.hpp"
 
 namespace invoice_export {
 namespace {
 
-// A sales program may hold a table open for a moment while it writes it: a table in
-// use is tried again, every tenth of a second, for this long before the run gives up.
-constexpr std::chrono::seconds kHeldTableWait{2};
-constexpr std::chrono::milliseconds kHeldTableRetry{100};
-
 struct WaitedTable {
   table::OpenedTable opened;
-  std::chrono::seconds waited{0};  // kHeldTableWait when it was still in use after it
+  std::chrono::seconds waited{0};  // output::kHeldFileWait when it was still in use after it
 };
 
+// A sales program may hold a table open for a moment while it writes it.
 WaitedTable open_table_waiting(const std::string& path) {
-  WaitedTable result{table::open_table(path.c_str())};
-  const auto in_use = [&result] {
-    return result.opened.status == table::OpenStatus::cannot_open &&
-           result.opened.error.problem == platform::Problem::in_use;
-  };
-  const auto give_up = std::chrono::steady_clock::now() + kHeldTableWait;
-  while (in_use() && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(kHeldTableRetry);
-    result.opened = table::open_table(path.c_str());
-  }
-  if (in_use()) result.waited = kHeldTableWait;
+  WaitedTable result;
+  (void)output::retry_while_held(
+      [&] {
+        result.opened = table::open_table(path.c_str());
+        return result.opened.status == table::OpenStatus::cannot_open ? result.opened.error
+                                                                      : platform::Error{};
+      },
+      result.waited);
   return result;
 }
 

@@ -49,6 +49,7 @@
 #include <utility>
 #include <vector>
 
+#include "output/held_file.hpp"
 #include "output/steps.hpp"
 #include "platform/process.hpp"
 
@@ -80,10 +81,6 @@ constexpr auto kLookPause = std::chrono::milliseconds(1);
 constexpr int kNameAttempts = 100;
 // The piece of the scratch file copied at a time into what is written in place.
 constexpr std::size_t kCopySize = std::size_t{64} * 1024;
-// A file another program holds locked is tried again, every tenth of a second, for
-// this long, as a table held by the sales program is.
-constexpr std::chrono::seconds kHeldFileWait{2};
-constexpr std::chrono::milliseconds kHeldFileRetry{100};
 
 const Error kIsFolder{Problem::is_folder, 0};
 const Error kExists{Problem::already_exists, 0};
@@ -356,10 +353,14 @@ Error put_new_file_in_place(Held& output) {
   }
   if (const Error error = steps.close_new_file(output.file)) return error;
   if (!temporary_name_is_ours(output)) return kKeepsChanging;
-  const Error renamed =
-      output.settings.keep_existing
-          ? steps.rename_to_free_name(output.folder, output.temporary_name, output.name)
-          : steps.rename_over(output.folder, output.temporary_name, output.name);
+  // A file another program holds open (an importer reading it) is waited for.
+  const Error renamed = retry_while_held(
+      [&] {
+        return output.settings.keep_existing
+                   ? steps.rename_to_free_name(output.folder, output.temporary_name, output.name)
+                   : steps.rename_over(output.folder, output.temporary_name, output.name);
+      },
+      output.aftermath.waited);
   if (renamed) return renamed;
   platform::forget_at_signal();
   output.temporary_name.clear();
@@ -398,16 +399,7 @@ Error lock_destination(Held& output) {
   if (output.in_place == InPlace::descriptor && !steps.open_anew(output.destination, output.lock)) {
     locked = &output.lock;
   }
-  const auto give_up = std::chrono::steady_clock::now() + kHeldFileWait;
-  for (;;) {
-    const Error error = steps.lock_file(*locked);
-    if (error.problem != Problem::in_use) return error;
-    if (std::chrono::steady_clock::now() >= give_up) {
-      output.aftermath.waited = kHeldFileWait;
-      return error;
-    }
-    std::this_thread::sleep_for(kHeldFileRetry);
-  }
+  return retry_while_held([&] { return steps.lock_file(*locked); }, output.aftermath.waited);
 }
 
 // Writes all the bytes into what stands at the path (step 4). A regular file is locked

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -136,6 +137,12 @@ std::vector<std::string> folder_names(const std::string& path);
 // or fails.
 Error write_bytes(const File& file, std::span<const char> bytes);
 
+// Opens path for adding to its end, creating it when it is missing (with the
+// permissions new files get there), never emptying it: each write goes at the end as
+// it is then, whatever other programs appended meanwhile. A FIFO without a reader is
+// not waited for (not_regular_file).
+Error open_for_appending(const char* path, File& file);
+
 // Cuts the file to length 0 and goes to its start.
 Error empty_file(const File& file);
 
@@ -232,9 +239,20 @@ bool names_own_descriptor(const Folder& folder, const std::string& name, int& nu
 // The working folder's full name; "." when the system cannot tell it.
 std::string working_folder();
 
-// path as the system completes it: on Windows its full name with the drive ("C:\\t"
-// for "/t"); elsewhere path as it is.
+// path as the system completes it: its full name, the working folder in front of a
+// relative one (on Windows with the drive: C:\t for /t).
 std::string full_path_name(const std::string& path);
+
+// Whether path names its file from the root, whatever the working folder: /... here,
+// on Windows a drive and its root (C:\...) or a share (\\server\...).
+bool is_full_path(std::string_view path);
+
+// How a full path begins, as a message shows it: /..., or on Windows C:\... albo
+// \\serwer\....
+std::string_view full_path_form();
+
+// The bytes that separate the names of a path: a slash, and on Windows a backslash.
+std::string_view path_separators();
 
 // Whether path is a device as the system names devices itself, outside any folder
 // (Windows: NUL, CON, \\.\...): opened by its name, as it cannot be walked to.
@@ -278,7 +296,8 @@ void copy_owner_mode_and_attributes(const File& existing, const File& file);
 Error close_new_file(File& file);
 
 // Renames from over to in folder: to then names the file from named, in one step.
-// A file that another program holds for a moment is waited for a little.
+// in_use when another program holds the file under to open (on Windows), for the
+// caller to try again.
 Error rename_over(const Folder& folder, const std::string& from, const std::string& to);
 
 // Renames from to in folder where nothing stands under to yet; already_exists when

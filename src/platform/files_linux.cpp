@@ -274,6 +274,16 @@ Error write_bytes(const File& file, std::span<const char> bytes) {
   return {};
 }
 
+Error open_for_appending(const char* path, File& file) {
+  const int opened =
+      open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (opened < 0)
+    return errno == ENXIO ? Error{Problem::not_regular_file, errno} : folder_error(errno);
+  file = File(opened);
+  (void)fcntl(opened, F_SETFL, O_APPEND);
+  return {};
+}
+
 Error empty_file(const File& file) {
   if (ftruncate(descriptor(file), 0) != 0) return last_error();
   return rewind_file(file);
@@ -476,7 +486,17 @@ std::string working_folder() {
   return getcwd(name.data(), name.size()) != nullptr ? std::string(name.data()) : ".";
 }
 
-std::string full_path_name(const std::string& path) { return path; }
+std::string full_path_name(const std::string& path) {
+  if (is_full_path(path)) return path;
+  const std::string working = working_folder();
+  return working == "/" ? "/" + path : working + "/" + path;
+}
+
+bool is_full_path(std::string_view path) { return path.starts_with('/'); }
+
+std::string_view path_separators() { return "/"; }
+
+std::string_view full_path_form() { return "/..."; }
 
 bool is_device_name(const char* /*path*/) { return false; }
 

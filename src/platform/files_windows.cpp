@@ -12,10 +12,6 @@
 namespace platform {
 namespace {
 
-// A rename over a file that a reader holds open for a moment is tried again for up
-// to about a second before it counts as failed.
-constexpr int kRenameAttempts = 20;
-constexpr DWORD kRenamePauseMilliseconds = 50;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(file.handle); }
@@ -260,6 +256,17 @@ Error write_bytes(const File& file, std::span<const char> bytes) {
   return {};
 }
 
+Error open_for_appending(const char* path, File& file) {
+  // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file
+  // as it is then. GENERIC_READ, so that the handle can hold a lock.
+  const HANDLE opened = CreateFileW(to_wide(path).c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return last_error();
+  file = File(native(opened));
+  return {};
+}
+
 Error empty_file(const File& file) {
   if (const Error error = rewind_file(file)) return error;
   return SetEndOfFile(handle_of(file)) != 0 ? Error{} : last_error();
@@ -436,6 +443,16 @@ std::string full_path_name(const std::string& path) {
   return full.empty() ? path : to_utf8(full);
 }
 
+bool is_full_path(std::string_view path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 2 && separator(path[0]) && separator(path[1])) return true;
+  return path.size() >= 3 && path[1] == ':' && separator(path[2]);
+}
+
+std::string_view path_separators() { return "\\/"; }
+
+std::string_view full_path_form() { return R"(C:\... albo \\serwer\...)"; }
+
 bool is_device_name(const char* path) { return full_path(to_wide(path)).starts_with(L"\\\\.\\"); }
 
 Error open_device(const char* path, File& file) {
@@ -484,23 +501,18 @@ Error close_new_file(File& file) {
 }
 
 Error rename_over(const Folder& folder, const std::string& from, const std::string& to) {
-  const std::wstring source = path_in(folder, from);
   const std::wstring target = path_in(folder, to);
-  for (int attempt = 1;; ++attempt) {
-    // Done only once on the disk, so that a power cut cannot undo it.
-    if (MoveFileExW(source.c_str(), target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
-      return {};
-    }
-    const DWORD code = GetLastError();
-    const bool briefly_held = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
-    if (!briefly_held || attempt == kRenameAttempts) {
-      return code == ERROR_ACCESS_DENIED && held_by_another_program(target)
-                 ? Error{Problem::in_use, static_cast<int>(code)}
-                 : error_from(code);
-    }
-    Sleep(kRenamePauseMilliseconds);
+  // Done only once on the disk, so that a power cut cannot undo it.
+  if (MoveFileExW(path_in(folder, from).c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+    return {};
   }
+  const DWORD code = GetLastError();
+  // Held open by another program (an importer reading it): in use, for the caller to
+  // try again; a lack of permission says "access denied" too.
+  const bool held = code == ERROR_SHARING_VIOLATION ||
+                    (code == ERROR_ACCESS_DENIED && held_by_another_program(target));
+  return held ? Error{Problem::in_use, static_cast<int>(code)} : error_from(code);
 }
 
 Error rename_to_free_name(const Folder& folder, const std::string& from, const std::string& to) {

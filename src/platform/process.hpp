@@ -3,6 +3,7 @@
 // process_windows.cpp), chosen by the build.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,11 +58,29 @@ struct Arguments {
 Arguments command_line(int argc, char** argv);
 
 // Whether the process has its console window to itself: started by a double-click in
-// Windows' Explorer, whose window closes as soon as the program ends. Never elsewhere.
+// Windows' Explorer, or by another program in a window of its own, which closes as
+// soon as the program ends. Never elsewhere.
 bool console_of_its_own();
 
-// Waits until a key is pressed in the process's console.
-void wait_for_key();
+// Whether a person opened the window the program runs in, so that someone may be there
+// to read it before it closes: the window holds the program alone (or, under_batch_file,
+// the program and the command interpreter running the batch file that started it),
+// Windows' Explorer started it, as a double-click does, and standard input is the
+// window, where a key can be pressed. A window that another program or a scheduled
+// task opened has nobody to read it. Never elsewhere.
+bool window_opened_by_a_person(bool under_batch_file);
+
+// Waits until a key is pressed in the process's console, for limit at most; at once
+// when standard input is no console.
+void wait_for_key(std::chrono::seconds limit);
+
+// Text in the system's own code page for text files (Windows' "ANSI", 1250 on a Polish
+// Windows, as Notepad may save it) as UTF-8; elsewhere the bytes as they are, as file
+// names are.
+std::string text_of_system_code_page(std::string_view bytes);
+
+// The local date and time, as a log gives them: "2026-12-13 11:22:28".
+std::string local_date_and_time();
 
 // Whether "/?" asks for help here and "/x" is an option, as on Windows.
 bool slash_options();

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <ctime>
 
 #include "platform/process.hpp"
 
@@ -169,7 +170,20 @@ Arguments command_line(int argc, char** argv) {
 
 bool console_of_its_own() { return false; }
 
-void wait_for_key() {}
+bool window_opened_by_a_person(bool /*under_batch_file*/) { return false; }
+
+void wait_for_key(std::chrono::seconds /*limit*/) {}
+
+std::string text_of_system_code_page(std::string_view bytes) { return std::string(bytes); }
+
+std::string local_date_and_time() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  std::array<char, 32> text{};
+  if (localtime_r(&now, &local) == nullptr) return "?";
+  const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M:%S", &local);
+  return {text.data(), length};
+}
 
 bool slash_options() { return false; }
 

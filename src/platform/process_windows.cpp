@@ -5,9 +5,12 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <string>
 
 #include "platform/process.hpp"
 #include "platform/text_windows.hpp"
@@ -109,16 +112,91 @@ bool console_of_its_own() {
   return GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
 }
 
-void wait_for_key() {
+namespace {
+
+// A process's parent and the name of its program file, as the system's list of
+// processes gives them.
+struct ProcessEntry {
+  DWORD parent = 0;
+  std::wstring program;
+};
+
+bool process_entry(DWORD process, ProcessEntry& entry) {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32W found{};
+  found.dwSize = sizeof found;
+  bool known = false;
+  for (BOOL more = Process32FirstW(snapshot, &found); more != 0 && !known;
+       more = Process32NextW(snapshot, &found)) {
+    if (found.th32ProcessID != process) continue;
+    entry = {found.th32ParentProcessID, found.szExeFile};
+    known = true;
+  }
+  (void)CloseHandle(snapshot);
+  return known;
+}
+
+}  // namespace
+
+bool window_opened_by_a_person(bool under_batch_file) {
+  // A key can be pressed only where standard input is the window.
+  DWORD mode = 0;
+  if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) == 0) return false;
+  std::array<DWORD, 4> processes{};
+  const DWORD count = GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size()));
+  if (count != (under_batch_file ? 2U : 1U)) return false;
+  ProcessEntry self;
+  if (!process_entry(GetCurrentProcessId(), self)) return false;
+  DWORD opener = self.parent;
+  if (under_batch_file) {
+    // The window's other process is the command interpreter that runs the batch file.
+    const DWORD other = processes[0] == GetCurrentProcessId() ? processes[1] : processes[0];
+    ProcessEntry interpreter;
+    if (other != self.parent || !process_entry(other, interpreter)) return false;
+    opener = interpreter.parent;
+  }
+  ProcessEntry started_by;
+  return process_entry(opener, started_by) &&
+         CompareStringOrdinal(started_by.program.c_str(), -1, L"explorer.exe", -1, TRUE) ==
+             CSTR_EQUAL;
+}
+
+void wait_for_key(std::chrono::seconds limit) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  if (input == nullptr || input == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0;
+  if (input == nullptr || input == INVALID_HANDLE_VALUE || GetConsoleMode(input, &mode) == 0) {
+    return;
+  }
   (void)FlushConsoleInputBuffer(input);
-  for (;;) {
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(limit.count()) * 1000;
+  for (ULONGLONG now = GetTickCount64(); now < deadline; now = GetTickCount64()) {
+    if (WaitForSingleObject(input, static_cast<DWORD>(deadline - now)) != WAIT_OBJECT_0) return;
     INPUT_RECORD record{};
     DWORD read = 0;
     if (ReadConsoleInputW(input, &record, 1, &read) == 0 || read == 0) return;
     if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0) return;
   }
+}
+
+std::string text_of_system_code_page(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  if (length <= 0) return std::string(bytes);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  (void)MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), length);
+  return to_utf8(wide);
+}
+
+std::string local_date_and_time() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  std::array<char, 32> text{};
+  const int length =
+      std::snprintf(text.data(), text.size(), "%04u-%02u-%02u %02u:%02u:%02u", now.wYear,
+                    now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+  return {text.data(), static_cast<std::size_t>(length > 0 ? length : 0)};
 }
 
 bool slash_options() { return true; }

@@ -24,14 +24,17 @@ std::string_view line_end(Stream stream) {
 }
 
 // A message goes out in one write, so that lines of concurrent runs sharing a log
-// never interleave within a line.
-void put_line(const Diagnostics& diagnostics, Stream stream,
+// never interleave within a line. Its text is UTF-8 (names, the system's words) and
+// ASCII; the stream gets it as platform::console_text gives it, and the run's log as
+// it is.
+void put_line(Diagnostics& diagnostics, Stream stream,
               std::initializer_list<std::string_view> parts) {
   std::string line;
   for (const std::string_view part : parts) line += part;
   if (diagnostics.standard_output_to_error) stream = Stream::err;
   line += line_end(stream);
-  platform::write_console(stream, line);
+  if (stream == Stream::err) keep_for_log(diagnostics.transcript, line);
+  platform::write_console(stream, platform::console_text(stream, line));
 }
 
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
@@ -54,25 +57,24 @@ std::string_view escape_of(char c, std::array<char, 4>& room) {
   return {room.data(), room.size()};
 }
 
-// A name as a message shows it: its control bytes escaped, then in the stream's code
-// page.
-std::string name_for(Stream stream, std::string_view name) {
-  std::string escaped;
+// A name as a message shows it: its control bytes escaped.
+std::string escaped(std::string_view name) {
+  std::string shown_name;
   std::array<char, 4> room{};
   for (const char c : name) {
     const std::string_view escape = escape_of(c, room);
     if (escape.empty()) {
-      escaped.push_back(c);
+      shown_name.push_back(c);
     } else {
-      escaped += escape;
+      shown_name += escape;
     }
   }
-  return platform::console_text(stream, escaped);
+  return shown_name;
 }
 
 // Why a file could not be opened, read or written, in the messages' words; the
 // system's own words where the program has none.
-std::string reason(Stream stream, const platform::Error& error) {
+std::string reason(const platform::Error& error) {
   using platform::Problem;
   switch (error.problem) {
     case Problem::none:
@@ -98,13 +100,12 @@ std::string reason(Stream stream, const platform::Error& error) {
     case Problem::keeps_changing:
       return "plik uzywany przez inny program";
     case Problem::too_many_links:
-      return platform::console_text(stream,
-                                    platform::system_words(platform::too_many_links_code()));
+      return platform::system_words(platform::too_many_links_code());
     case Problem::unsupported:
     case Problem::other:
       break;
   }
-  return platform::console_text(stream, platform::system_words(error.code));
+  return platform::system_words(error.code);
 }
 
 void warn(Diagnostics& diagnostics, std::initializer_list<std::string_view> parts) {
@@ -167,6 +168,18 @@ std::string where(std::uint64_t position) {
 
 }  // namespace
 
+void keep_for_log(Transcript& transcript, std::string_view line) {
+  if (transcript.lines_left_out == 0 &&
+      transcript.lines.size() + line.size() <= kMaxTranscriptSize) {
+    transcript.lines += line;
+    return;
+  }
+  ++transcript.lines_left_out;
+  transcript.last_left_out = line;
+}
+
+std::string shown_name(std::string_view name) { return escaped(name); }
+
 void missing_argument(Diagnostics& diagnostics) {
   platform::write_console(Stream::out,
                           "Brak parametru - nazwa pliku wyj\x9e"
@@ -180,18 +193,31 @@ void missing_argument(Diagnostics& diagnostics) {
 
 void cannot_open(Diagnostics& diagnostics, std::string_view file_name,
                  const platform::Error& error) {
-  put_line(diagnostics, Stream::out, {"Niemozliwe otwarcie ", name_for(Stream::out, file_name)});
-  put_line(
-      diagnostics, Stream::err,
-      {"Niemozliwe otwarcie ", name_for(Stream::err, file_name), ": ", reason(Stream::err, error)});
+  put_line(diagnostics, Stream::out, {"Niemozliwe otwarcie ", escaped(file_name)});
+  put_line(diagnostics, Stream::err,
+           {"Niemozliwe otwarcie ", escaped(file_name), ": ", reason(error)});
+}
+
+void cannot_open_output(Diagnostics& diagnostics, std::string_view path,
+                        const platform::Error& error) {
+  std::string why = reason(error);
+  const std::size_t separator = path.find_last_of(platform::path_separators());
+  if (error.problem == platform::Problem::no_such_folder && separator != std::string_view::npos) {
+    // The folder part as typed, a root kept whole ("/" or "Q:\\", rather than nothing).
+    const bool root = separator == 0 || path[separator - 1] == ':';
+    const std::string_view folder = path.substr(0, root ? separator + 1 : separator);
+    why += " " + escaped(folder);
+  }
+  put_line(diagnostics, Stream::out, {"Niemozliwe otwarcie ", escaped(path)});
+  put_line(diagnostics, Stream::err, {"Niemozliwe otwarcie ", escaped(path), ": ", why});
 }
 
 void cannot_open_table(Diagnostics& diagnostics, std::string_view table_name,
                        std::string_view folder, bool suggest_tables_option,
                        const platform::Error& error, std::chrono::seconds waited) {
-  std::string why = reason(Stream::err, error);
+  std::string why = reason(error);
   if (error.problem == platform::Problem::no_such_file) {
-    why += " w folderze " + name_for(Stream::err, folder);
+    why += " w folderze " + escaped(folder);
     if (suggest_tables_option) why += " (tabele z innego folderu: --tables=FOLDER)";
   }
   if (waited.count() != 0) {
@@ -202,9 +228,9 @@ void cannot_open_table(Diagnostics& diagnostics, std::string_view table_name,
 }
 
 void not_a_folder(Diagnostics& diagnostics, std::string_view path) {
-  put_line(diagnostics, Stream::out, {"Niemozliwe otwarcie ", name_for(Stream::out, path)});
+  put_line(diagnostics, Stream::out, {"Niemozliwe otwarcie ", escaped(path)});
   put_line(diagnostics, Stream::err,
-           {"Niemozliwe otwarcie ", name_for(Stream::err, path), ": to nie jest folder"});
+           {"Niemozliwe otwarcie ", escaped(path), ": to nie jest folder"});
 }
 
 void ambiguous_table(Diagnostics& diagnostics, std::string_view table_name,
@@ -216,43 +242,41 @@ void ambiguous_table(Diagnostics& diagnostics, std::string_view table_name,
   }
   put_line(diagnostics, Stream::out, {"Niemozliwe otwarcie ", table_name});
   put_line(diagnostics, Stream::err,
-           {"Niemozliwe otwarcie ", table_name, ": niejednoznaczna nazwa (",
-            name_for(Stream::err, names), ")"});
+           {"Niemozliwe otwarcie ", table_name, ": niejednoznaczna nazwa (", escaped(names), ")"});
 }
 
 void failure(Diagnostics& diagnostics, std::string_view problem, std::string_view file_name) {
-  put_line(diagnostics, Stream::err, {problem, " ", name_for(Stream::err, file_name)});
+  put_line(diagnostics, Stream::err, {problem, " ", escaped(file_name)});
 }
 
 void failure(Diagnostics& diagnostics, std::string_view problem, std::string_view file_name,
              const platform::Error& error) {
-  put_line(diagnostics, Stream::err,
-           {problem, " ", name_for(Stream::err, file_name), ": ", reason(Stream::err, error)});
+  put_line(diagnostics, Stream::err, {problem, " ", escaped(file_name), ": ", reason(error)});
 }
 
 void commit_failure(Diagnostics& diagnostics, std::string_view output_path,
                     const platform::Error& error, const output::Aftermath& left) {
-  std::string why = reason(Stream::err, error);
+  std::string why = reason(error);
   if (left.waited.count() != 0) {
     why += " (czekano " + decimal(static_cast<std::uint64_t>(left.waited.count())) + " s)";
   }
   if (left.scratch_file) {
-    why += " (plik roboczy w " + name_for(Stream::err, platform::scratch_folder()) + ")";
+    why += " (plik roboczy w " + escaped(platform::scratch_folder()) + ")";
   }
   switch (left.path) {
+    case output::Aftermath::Path::as_it_was:
+      // Another program's hold on the invoice file kept the new one out of its place.
+      if (error.problem == platform::Problem::in_use) why += "; poprzednia faktura bez zmian";
+      break;
     case output::Aftermath::Path::partly_written:
       why += "; plik zapisany tylko w czesci";
       break;
     case output::Aftermath::Path::not_synced:
       why += "; faktura zapisana, ale moze nie przetrwac zaniku zasilania";
       break;
-    case output::Aftermath::Path::as_it_was:
-      break;
   }
-  if (!left.left_behind.empty())
-    why += "; pozostal plik " + name_for(Stream::err, left.left_behind);
-  put_line(diagnostics, Stream::err,
-           {kWriteFailed, " ", name_for(Stream::err, output_path), ": ", why});
+  if (!left.left_behind.empty()) why += "; pozostal plik " + escaped(left.left_behind);
+  put_line(diagnostics, Stream::err, {kWriteFailed, " ", escaped(output_path), ": ", why});
 }
 
 void out_of_memory(std::string_view output_path) {
@@ -279,7 +303,7 @@ void out_of_memory(std::string_view output_path) {
 void output_is_table(Diagnostics& diagnostics, std::string_view output_path,
                      std::string_view table_name) {
   put_line(diagnostics, Stream::err,
-           {"Plik wyjsciowy ", name_for(Stream::err, output_path), " to tabela ", table_name});
+           {"Plik wyjsciowy ", escaped(output_path), " to tabela ", table_name});
 }
 
 void warn_missing_field(Diagnostics& diagnostics, std::string_view field_name,
@@ -342,7 +366,7 @@ void warn_ignored_arguments(Diagnostics& diagnostics, std::span<const char* cons
   std::string ignored;
   for (const char* argument : arguments) {
     ignored += ignored.empty() ? "" : " ";
-    ignored += name_for(Stream::err, argument);
+    ignored += escaped(argument);
   }
   put_line(diagnostics, Stream::err, {"Pominieto argumenty po nazwie pliku: ", ignored});
 }
@@ -351,8 +375,7 @@ void unconvertible(Diagnostics& diagnostics, unsigned char byte, std::string_vie
                    std::string_view to, std::string_view field_name, std::uint64_t position,
                    char16_t code_point, std::string_view marked) {
   std::string why = code_point == 0 ? "w " + std::string(from) + " ten bajt nie jest znakiem"
-                                    : std::string(to) + " nie ma znaku " +
-                                          platform::console_text(Stream::err, utf8_of(code_point)) +
+                                    : std::string(to) + " nie ma znaku " + utf8_of(code_point) +
                                           " (" + unicode_name(code_point) + ")";
   if (!marked.empty()) why += "; tabele maja znacznik " + std::string(marked);
   put_line(diagnostics, Stream::err,
@@ -402,7 +425,7 @@ void print_tables_info(const TablesInfo& info) {
   };
   const std::string folder =
       info.folder.empty() ? platform::working_folder() : std::string(info.folder);
-  line({"Tabele w folderze ", name_for(Stream::out, folder), ":"});
+  line({"Tabele w folderze ", escaped(folder), ":"});
   for (const TableInfo& table : info.tables) {
     const std::string page = table.mark == 0 ? "brak znacznika"
                              : table.page.empty()
@@ -416,7 +439,7 @@ void print_tables_info(const TablesInfo& info) {
   line({"Faktura Nr=", shown(info.number), ", pozycji: ", decimal(info.positions)});
   line({"Ostrzezenia: ", decimal(info.warnings)});
   if (info.letters.front().code_page.empty()) {
-    platform::write_console(Stream::out, text);
+    platform::write_console(Stream::out, platform::console_text(Stream::out, text));
     return;
   }
   if (info.non_ascii == 0) {
@@ -431,71 +454,176 @@ void print_tables_info(const TablesInfo& info) {
     line({"Polskie litery w tekstach: ", counts});
   }
   line({"Z --to-code wpisz --from-code=", info.letters.front().code_page});
-  platform::write_console(Stream::out, text);
+  platform::write_console(Stream::out, platform::console_text(Stream::out, text));
 }
 
 void strict_failed(Diagnostics& diagnostics, std::string_view output_path, std::size_t warnings) {
   put_line(diagnostics, Stream::err,
-           {"Tryb --strict: ostrzezenia (", decimal(warnings), "), plik ",
-            name_for(Stream::err, output_path), " bez zmian"});
+           {"Tryb --strict: ostrzezenia (", decimal(warnings), "), plik ", escaped(output_path),
+            " bez zmian"});
 }
 
-void unknown_option(Diagnostics& diagnostics, std::string_view argument,
-                    std::string_view suggestion, std::string_view path) {
-  put_line(diagnostics, Stream::err, {kUsageLine});
-  const std::string shown_argument = name_for(Stream::err, argument);
-  if (!suggestion.empty()) {
-    put_line(diagnostics, Stream::err,
-             {"Nieznana opcja ", shown_argument, " (czy chodzi o ",
-              name_for(Stream::err, suggestion), "? wszystkie opcje: --help)"});
-    return;
+namespace {
+
+// A refusal of what source read: after the usage line on the command line, or named by
+// its line of the settings file.
+void refuse(Diagnostics& diagnostics, const Source& source,
+            std::initializer_list<std::string_view> parts) {
+  std::string reason;
+  for (const std::string_view part : parts) reason += part;
+  if (source.where.empty()) {
+    put_line(diagnostics, Stream::err, {source.usage_line});
+    put_line(diagnostics, Stream::err, {reason});
+  } else {
+    put_line(diagnostics, Stream::err, {source.where, ": ", reason});
   }
-  put_line(diagnostics, Stream::err,
-           {"Nieznana opcja ", shown_argument, " (jesli to nazwa pliku, wpisz ",
-            name_for(Stream::err, path), "; wszystkie opcje: --help)"});
 }
 
-void missing_option_value(Diagnostics& diagnostics, std::string_view option) {
-  put_line(diagnostics, Stream::err, {kUsageLine});
-  put_line(diagnostics, Stream::err, {"Brak wartosci opcji ", option});
+}  // namespace
+
+void unknown_option(Diagnostics& diagnostics, const Source& source, std::string_view argument,
+                    std::string_view suggestion, std::string_view path) {
+  const std::string shown_argument = escaped(argument);
+  if (!suggestion.empty()) {
+    refuse(diagnostics, source,
+           {"Nieznana opcja ", shown_argument, " (czy chodzi o ", escaped(suggestion),
+            "? wszystkie opcje: --help)"});
+  } else if (!path.empty()) {
+    refuse(diagnostics, source,
+           {"Nieznana opcja ", shown_argument, " (jesli to nazwa pliku, wpisz ", escaped(path),
+            "; wszystkie opcje: --help)"});
+  } else {
+    refuse(diagnostics, source, {"Nieznana opcja ", shown_argument, " (wszystkie opcje: --help)"});
+  }
 }
 
-void option_takes_no_value(Diagnostics& diagnostics, std::string_view option) {
-  put_line(diagnostics, Stream::err, {kUsageLine});
-  put_line(diagnostics, Stream::err, {"Opcja ", option, " nie przyjmuje wartosci"});
+void missing_option_value(Diagnostics& diagnostics, const Source& source, std::string_view option) {
+  refuse(diagnostics, source, {"Brak wartosci opcji ", option});
 }
 
-void bad_option_value(Diagnostics& diagnostics, std::string_view option, std::string_view value,
+void option_takes_no_value(Diagnostics& diagnostics, const Source& source,
+                           std::string_view option) {
+  refuse(diagnostics, source, {"Opcja ", option, " nie przyjmuje wartosci"});
+}
+
+void bad_option_value(Diagnostics& diagnostics, const Source& source, std::string_view option,
+                      std::string_view value, std::string_view suggestion,
                       std::string_view accepted) {
-  put_line(diagnostics, Stream::err, {kUsageLine});
+  const std::string question =
+      suggestion.empty() ? "" : " (czy chodzi o " + std::string(suggestion) + "?)";
+  refuse(
+      diagnostics, source,
+      {"Niepoprawna wartosc ", option, "=", escaped(value), question, "; dozwolone: ", accepted});
+}
+
+void option_not_here(Diagnostics& diagnostics, const Source& source, std::string_view option,
+                     std::string_view instead) {
+  refuse(diagnostics, source, {"Opcja ", option, " jest tu niedozwolona: ", instead});
+}
+
+void too_many_paths(Diagnostics& diagnostics, const Source& source, std::string_view argument) {
+  refuse(diagnostics, source,
+         {"Za duzo argumentow (", escaped(argument),
+          "): najwyzej trzy sciezki; nazwe ze spacja ujmij w cudzyslow"});
+}
+
+void log_place_refused(Diagnostics& diagnostics, const Source& source, std::string_view log,
+                       std::string_view full_path_form) {
+  refuse(diagnostics, source,
+         {"Dziennik ", escaped(log), ": podaj pelna sciezke (", full_path_form,
+          ") albo sama nazwe pliku"});
+}
+
+void settings_unreadable(Diagnostics& diagnostics, std::string_view file,
+                         const platform::Error& error, bool too_large) {
   put_line(diagnostics, Stream::err,
-           {"Niepoprawna wartosc ", option, "=", name_for(Stream::err, value),
-            "; dozwolone: ", accepted});
+           {"Plik ustawien ", escaped(file), ": ", too_large ? "za duzy" : reason(error)});
+}
+
+void unknown_setting(Diagnostics& diagnostics, const Source& source, std::string_view name,
+                     std::string_view meant, std::string_view names) {
+  const std::string question = meant.empty() ? "" : "czy chodzi o " + std::string(meant) + "? ";
+  put_line(diagnostics, Stream::err,
+           {source.where, ": nieznane ustawienie ", escaped(name), " (", question,
+            "dozwolone: ", names, ")"});
+}
+
+void setting_without_equals(Diagnostics& diagnostics, const Source& source,
+                            std::string_view names) {
+  put_line(diagnostics, Stream::err,
+           {source.where, ": brak znaku = (wpisz NAZWA=wartosc; dozwolone: ", names, ")"});
+}
+
+void setting_not_full_path(Diagnostics& diagnostics, const Source& source, std::string_view name,
+                           std::string_view value, std::string_view full_path_form) {
+  put_line(diagnostics, Stream::err,
+           {source.where, ": ", name, "=", escaped(value), " nie jest pelna sciezka (",
+            full_path_form, ")"});
+}
+
+void log_is_output(Diagnostics& diagnostics, std::string_view log) {
+  put_line(diagnostics, Stream::err,
+           {"Dziennik ", escaped(log), " to plik faktury: podaj inna nazwe dziennika"});
+}
+
+void log_is_table(Diagnostics& diagnostics, std::string_view log, std::string_view table_name) {
+  put_line(diagnostics, Stream::err,
+           {"Dziennik ", escaped(log), " to tabela ", table_name, ": podaj inna nazwe dziennika"});
+}
+
+void log_not_written(Diagnostics& diagnostics, std::string_view log, const platform::Error& error) {
+  put_line(diagnostics, Stream::err, {"Blad zapisu dziennika ", escaped(log), ": ", reason(error)});
+}
+
+void launcher_exported(Diagnostics& diagnostics, std::string_view invoice) {
+  put_line(diagnostics, Stream::out, {"Faktura zapisana w ", escaped(invoice)});
+}
+
+void launcher_failed(Diagnostics& diagnostics, std::string_view invoice) {
+  put_line(diagnostics, Stream::err, {"Faktura nie zostala wyeksportowana do ", escaped(invoice)});
+}
+
+void launcher_refused(Diagnostics& diagnostics) {
+  put_line(diagnostics, Stream::err,
+           {"Eksport nie zostal uruchomiony (powod wyzej): popraw polecenie albo plik ustawien"});
 }
 
 void print_text(std::string_view text) { platform::write_console(Stream::out, text); }
 
-void explain_and_wait() {
-  // UTF-8, converted to the console's code page as names are: this text is for a
-  // person at the window, with its letters.
-  const std::string_view lines[] = {
-      "",
-      "invoice-export zapisuje fakturę z tabel programu sprzedaży (dfaktura.dbf,",
-      "dpozycja.dbf, dtowar.dbf) do pliku tekstowego dla programu importującego.",
-      "Nie uruchamia się go dwuklikiem: wpisz polecenie w wierszu polecenia, np.",
-      R"(  invoice-export --tables=C:\Sprzedaz\Eksport C:\Import\faktura.txt)",
-      "albo uruchom plik wsadowy export-invoice.bat. Wszystko opisuje plik",
-      "CZYTAJ.txt w folderze programu.",
-      "",
-      "Naciśnij dowolny klawisz, aby zamknąć to okno.",
-  };
+namespace {
+
+// Lines for a person at the window: UTF-8 with Polish letters, converted to the
+// console's code page as names are.
+void print_for_a_person(std::initializer_list<std::string_view> lines) {
   std::string text;
   for (const std::string_view line : lines) {
     text += line;
     text += platform::text_line_end();
   }
   platform::write_console(Stream::out, platform::console_text(Stream::out, text));
-  platform::wait_for_key();
+}
+
+}  // namespace
+
+void explain_program() {
+  print_for_a_person({
+      "",
+      "invoice-export zapisuje fakturę z tabel programu sprzedaży (dfaktura.dbf,",
+      "dpozycja.dbf, dtowar.dbf) do pliku tekstowego dla programu importującego.",
+      "Programu nie uruchamia się dwuklikiem: uruchom go w wierszu polecenia, np.",
+      R"(  invoice-export --tables=C:\Sprzedaz\Eksport C:\Import\faktura.txt)",
+      "albo uruchom plik wsadowy export-invoice.bat. Wszystko opisuje plik",
+      "CZYTAJ.txt w folderze programu.",
+  });
+}
+
+void wait_before_window_closes() {
+  print_for_a_person({
+      "",
+      "Okno zamknie się samo za " + decimal(static_cast<std::uint64_t>(kWindowStays.count())) +
+          " s; naciśnij dowolny klawisz, aby zamknąć je od razu.",
+  });
+  platform::wait_for_key(kWindowStays);
 }
 
 }  // namespace report

@@ -18,6 +18,16 @@
 
 namespace report {
 
+// What a run wrote on standard error, for its log: the lines in UTF-8 as they went out,
+// up to kMaxTranscriptSize bytes; past that, how many more lines there were, and the
+// last of them, which says why a run failed.
+constexpr std::size_t kMaxTranscriptSize = std::size_t{64} * 1024;
+struct Transcript {
+  std::string lines;
+  std::size_t lines_left_out = 0;
+  std::string last_left_out;
+};
+
 // What one run has told so far, and how it tells more: the run makes one and hands it
 // to whatever reports, so that every message leaves the program from here.
 struct Diagnostics {
@@ -27,7 +37,14 @@ struct Diagnostics {
   // all the same).
   bool warnings_shown = true;
   std::size_t warnings = 0;  // given in this run, shown or not
+  Transcript transcript;     // what went to standard error
 };
+
+// Adds a line that went to standard error to the transcript.
+void keep_for_log(Transcript& transcript, std::string_view line);
+
+// A name as messages show it, its control bytes escaped.
+std::string shown_name(std::string_view name);
 
 // Standard output, with no line end: "Brak parametru - nazwa pliku wyj", the byte 0x9E
 // (s with acute accent in the Mazovia code page) and "ciowego", as scripts know it;
@@ -40,6 +57,11 @@ void missing_argument(Diagnostics& diagnostics);
 // error: the same with the reason, "Niemozliwe otwarcie <name>: <reason>".
 void cannot_open(Diagnostics& diagnostics, std::string_view file_name,
                  const platform::Error& error);
+
+// As cannot_open, for the invoice file: a missing folder is named, "brak folderu
+// <folder>", the folder part of the path as typed.
+void cannot_open_output(Diagnostics& diagnostics, std::string_view path,
+                        const platform::Error& error);
 
 // As cannot_open, for one of the tables, read from folder: a table that is
 // not there is missing "w folderze <folder>", and with suggest_tables_option (the
@@ -194,24 +216,83 @@ void strict_failed(Diagnostics& diagnostics, std::string_view output_path, std::
 // The usage line, which --help starts with and a refused command line is told with.
 constexpr std::string_view kUsageLine = "Uzycie: invoice-export [OPCJE] PLIK";
 
-// Standard error, for a command line that is refused: the usage line, then why.
+// Where a refused option, path or setting was read, which its message names: the
+// command line, told after its usage line (the program's or the batch file's), or a
+// line of the shop's settings file, named before the reason ("Plik ustawien <file>,
+// wiersz <n>: ...").
+struct Source {
+  std::string_view usage_line;
+  std::string where;  // the settings file's line; empty for the command line
+};
+
+// Standard error, for an option that is refused, after what source says.
 // "Nieznana opcja <argument> (czy chodzi o <suggestion>? wszystkie opcje: --help)" for
 // an option mistyped, else "Nieznana opcja <argument> (jesli to nazwa pliku, wpisz
-// <path>; wszystkie opcje: --help)".
-void unknown_option(Diagnostics& diagnostics, std::string_view argument,
+// <path>; wszystkie opcje: --help)", or with no path "Nieznana opcja <argument>
+// (wszystkie opcje: --help)".
+void unknown_option(Diagnostics& diagnostics, const Source& source, std::string_view argument,
                     std::string_view suggestion, std::string_view path);
 // "Brak wartosci opcji <option>"
-void missing_option_value(Diagnostics& diagnostics, std::string_view option);
+void missing_option_value(Diagnostics& diagnostics, const Source& source, std::string_view option);
 // "Opcja <option> nie przyjmuje wartosci"
-void option_takes_no_value(Diagnostics& diagnostics, std::string_view option);
-// "Niepoprawna wartosc <option>=<value>; dozwolone: <accepted>"
-void bad_option_value(Diagnostics& diagnostics, std::string_view option, std::string_view value,
+void option_takes_no_value(Diagnostics& diagnostics, const Source& source, std::string_view option);
+// "Niepoprawna wartosc <option>=<value> (czy chodzi o <suggestion>?); dozwolone:
+// <accepted>", without the question when there is no suggestion.
+void bad_option_value(Diagnostics& diagnostics, const Source& source, std::string_view option,
+                      std::string_view value, std::string_view suggestion,
                       std::string_view accepted);
+// "Opcja <option> jest tu niedozwolona: <instead>", instead saying where it goes.
+void option_not_here(Diagnostics& diagnostics, const Source& source, std::string_view option,
+                     std::string_view instead);
+// "Za duzo argumentow (<argument>): najwyzej trzy sciezki; nazwe ze spacja ujmij w
+// cudzyslow": the batch file takes three paths at most.
+void too_many_paths(Diagnostics& diagnostics, const Source& source, std::string_view argument);
+// "Dziennik <log>: podaj pelna sciezke (<form>) albo sama nazwe pliku"
+void log_place_refused(Diagnostics& diagnostics, const Source& source, std::string_view log,
+                       std::string_view full_path_form);
 
-// Standard output, for a program started by a double-click without its file's path: in
-// Polish, what the program is and how to run it; then waits for a key, so that the
-// window stays until read.
-void explain_and_wait();
+// The shop's settings file, on standard error.
+// "Plik ustawien <file>: <reason>", or "...: za duzy" for one far larger than any
+// settings file.
+void settings_unreadable(Diagnostics& diagnostics, std::string_view file,
+                         const platform::Error& error, bool too_large);
+// "<where>: nieznane ustawienie <name> (czy chodzi o <meant>? dozwolone: <names>)", or
+// without the question.
+void unknown_setting(Diagnostics& diagnostics, const Source& source, std::string_view name,
+                     std::string_view meant, std::string_view names);
+// "<where>: brak znaku = (wpisz NAZWA=wartosc; dozwolone: <names>)"
+void setting_without_equals(Diagnostics& diagnostics, const Source& source, std::string_view names);
+// "<where>: <name>=<value> nie jest pelna sciezka (<form>)"
+void setting_not_full_path(Diagnostics& diagnostics, const Source& source, std::string_view name,
+                           std::string_view value, std::string_view full_path_form);
+
+// The run's log, on standard error.
+// "Dziennik <log> to plik faktury: podaj inna nazwe dziennika", and "Dziennik <log> to
+// tabela <table>: podaj inna nazwe dziennika": the log would spoil that file.
+void log_is_output(Diagnostics& diagnostics, std::string_view log);
+void log_is_table(Diagnostics& diagnostics, std::string_view log, std::string_view table_name);
+// "Blad zapisu dziennika <log>: <reason>": the run's line could not be added; the exit
+// status stays what the invoice file says.
+void log_not_written(Diagnostics& diagnostics, std::string_view log, const platform::Error& error);
+
+// What the batch file says when the run ends: on standard output "Faktura zapisana w
+// <invoice>"; on standard error "Faktura nie zostala wyeksportowana do <invoice>", or,
+// when its command line or settings were refused, "Eksport nie zostal uruchomiony
+// (powod wyzej): popraw polecenie albo plik ustawien".
+void launcher_exported(Diagnostics& diagnostics, std::string_view invoice);
+void launcher_failed(Diagnostics& diagnostics, std::string_view invoice);
+void launcher_refused(Diagnostics& diagnostics);
+
+// Standard output, for a program started in a window of its own without its file's
+// path (by a double-click): in Polish, what the program is and how to run it.
+void explain_program();
+
+// How long a window a person opened stays open after the run, for its last lines to be
+// read: until a key is pressed, or this long.
+constexpr std::chrono::seconds kWindowStays{30};
+
+// Standard output: that the window closes after kWindowStays or at a key; then waits.
+void wait_before_window_closes();
 
 // Standard output, for --help (and /? where that asks for help) and --version: the text
 // as it is, its lines ended as the system's own text is (LF or CR LF).

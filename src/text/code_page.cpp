@@ -147,14 +147,21 @@ constexpr HighHalf kCp1252 = {
 // one code page, as drivers differ in language and sort order too, which the export does
 // not need. How an independent dBASE writer reads each is a test
 // (tests/export/language_driver_test.cpp).
+// The related names are the ISO code pages whose letters the Windows ones mostly share.
 constexpr CodePageRow kRegistry[] = {
-    {{"cp852", "852", "ibm852", "dos-852"}, &kCp852, {0x64, 0x23}},
-    {{"mazovia"}, &kMazovia, {0x69}},
-    {{"cp1250", "1250", "windows-1250", "win1250"}, &kCp1250, {0xC8}},
-    {{"cp437", "437", "ibm437", "dos-437"}, &kCp437, {0x01, 0x1B}},
-    {{"cp850", "850", "ibm850", "dos-850"}, &kCp850, {0x02}},
-    {{"cp1252", "1252", "windows-1252", "win1252"}, &kCp1252, {0x03, 0x57}},
-    {{"utf-8", "utf8"}, nullptr, {}},
+    {{"cp852", "852", "ibm852", "dos-852"}, {}, &kCp852, {0x64, 0x23}},
+    {{"mazovia"}, {}, &kMazovia, {0x69}},
+    {{"cp1250", "1250", "windows-1250", "win1250"},
+     {"latin2", "iso-8859-2"},
+     &kCp1250,
+     {0xC8}},
+    {{"cp437", "437", "ibm437", "dos-437"}, {}, &kCp437, {0x01, 0x1B}},
+    {{"cp850", "850", "ibm850", "dos-850"}, {}, &kCp850, {0x02}},
+    {{"cp1252", "1252", "windows-1252", "win1252"},
+     {"latin1", "iso-8859-1"},
+     &kCp1252,
+     {0x03, 0x57}},
+    {{"utf-8", "utf8"}, {}, nullptr, {}},
 };
 static_assert(std::size(kRegistry) <= 256, "a code page is its row's place in one byte");
 
@@ -205,6 +212,48 @@ std::optional<CodePage> code_page_named(std::string_view name) {
     }
   }
   return std::nullopt;
+}
+
+namespace {
+
+// A name as compared for code_page_near: lower case, without - _ . and spaces.
+std::string plain_name(std::string_view name) {
+  std::string plain;
+  for (const char c : name) {
+    if (c != '-' && c != '_' && c != '.' && c != ' ') plain.push_back(text::ascii_lower(c));
+  }
+  return plain;
+}
+
+}  // namespace
+
+std::optional<CodePage> code_page_near(std::string_view name, CodePages which) {
+  const std::string plain = plain_name(name);
+  constexpr std::size_t kSlips = 2;
+  std::optional<CodePage> nearest;
+  std::size_t nearest_distance = kSlips + 1;
+  bool several = false;
+  for (std::size_t row = 0; row < std::size(kRegistry); ++row) {
+    if (which == CodePages::of_tables && kRegistry[row].characters == nullptr) continue;
+    const CodePage page{static_cast<std::uint8_t>(row)};
+    std::size_t distance = kSlips + 1;
+    for (const std::string_view related : kRegistry[row].related) {
+      if (!related.empty() && plain_name(related) == plain) distance = 0;
+    }
+    for (const std::string_view accepted : kRegistry[row].names) {
+      if (accepted.empty()) continue;
+      distance = std::min(distance, text::edit_distance_ignoring_case(plain, plain_name(accepted)));
+    }
+    if (distance < nearest_distance) {
+      nearest = page;
+      nearest_distance = distance;
+      several = false;
+    } else if (distance == nearest_distance && nearest && *nearest != page) {
+      several = true;
+    }
+  }
+  if (several) return std::nullopt;
+  return nearest;
 }
 
 std::string_view code_page_name(CodePage page) { return row_of(page).names[0]; }

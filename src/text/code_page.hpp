@@ -18,8 +18,10 @@ namespace text {
 // every character lies below U+10000.
 using HighHalf = std::array<char16_t, 128>;
 
-// Room in a registry row: the most names and header marks one code page has.
+// Room in a registry row: the most names, related names and header marks one code
+// page has.
 constexpr std::size_t kMaxCodePageNames = 5;
+constexpr std::size_t kMaxRelatedNames = 3;
 constexpr std::size_t kMaxLanguageDrivers = 4;
 
 // One code page, a row of the registry in code_page.cpp: everything the program knows
@@ -28,6 +30,9 @@ struct CodePageRow {
   // The names a user may give it, in lower case and taken in any letter case; the first
   // is the one messages use.
   std::array<std::string_view, kMaxCodePageNames> names = {};
+  // Names of code pages this program does not know whose nearest it is, for the hint
+  // to a user who gives one ("latin2": cp1250); in lower case.
+  std::array<std::string_view, kMaxRelatedNames> related = {};
   // Its characters; null for UTF-8, which texts may be converted into but which no
   // table is read in.
   const HighHalf* characters = nullptr;
@@ -65,6 +70,12 @@ std::optional<CodePage> code_page_of_language_driver(unsigned char mark);
 // code page, or only those a table may be in.
 enum class CodePages : std::uint8_t { all, of_tables };
 std::string code_page_list(CodePages which, std::string_view last_separator);
+
+// The code page a name that none of them has probably meant: one of its names spelt
+// otherwise ("windows1250", "CP-1250") or within two slips of the keys ("cp1205"), or
+// the code page nearest to one this program does not know ("latin2"). Only code pages
+// a table may be in, unless which is all. Nothing when none is near, or several are.
+std::optional<CodePage> code_page_near(std::string_view name, CodePages which);
 
 // The most bytes one byte of a table's text becomes: three, for a character of UTF-8
 // between U+0800 and U+FFFF, which holds every character of these code pages.

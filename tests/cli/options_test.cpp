@@ -52,9 +52,9 @@ TEST(Options, CommandLineAsPeopleTypeIt) {
       {{"./-"}, 0, "", "-"},
       {{"--no", "f.txt"},
        1,
-       kUsageLine +
-           "Nieznana opcja --no (czy chodzi o --no-warnings albo --no-clobber albo --no-sync? "
-           "wszystkie opcje: --help)\n"},
+       kUsageLine + "Nieznana opcja --no (czy chodzi o --no-warnings albo --no-clobber albo "
+                    "--no-sync albo --no-wait? "
+                    "wszystkie opcje: --help)\n"},
       {{"--bogus=1", "f.txt"},
        1,
        kUsageLine + "Nieznana opcja --bogus=1 (jesli to nazwa pliku, wpisz ./--bogus=1; wszystkie "
@@ -109,9 +109,9 @@ TEST(Options, CommandLineAsPeopleTypeIt) {
        kUsageLine + "Nieznana opcja -t (czy chodzi o --to-code=cp1250? wszystkie opcje: --help)\n"},
       {{"-n", "f.txt"},
        1,
-       kUsageLine +
-           "Nieznana opcja -n (czy chodzi o --no-warnings albo --no-clobber albo --no-sync? "
-           "wszystkie opcje: --help)\n"},
+       kUsageLine + "Nieznana opcja -n (czy chodzi o --no-warnings albo --no-clobber albo "
+                    "--no-sync albo --no-wait? "
+                    "wszystkie opcje: --help)\n"},
       {{"--utf8", "f.txt"},
        1,
        kUsageLine +
@@ -435,7 +435,7 @@ TEST(Options, UsageListsTheCodePages) {
       words += ' ';
     }
   }
-  EXPECT_NE(words.find("--to-code=KOD PLIK w kodzie KOD: " +
+  EXPECT_NE(words.find("--to-code=KOD PLIK w stronie kodowej KOD: " +
                        text::code_page_list(text::CodePages::all, " albo ") + " --from-code=KOD"),
             std::string::npos)
       << help.out;

@@ -167,9 +167,10 @@ TEST(ExportRun, CommandLineAndOutputFailures) {
   };
   const Case kCases[] = {
       {{}, kMissingArgument, "Brak parametru: nazwa pliku wyjsciowego (invoice-export --help)\n"},
-      cannot_open("brak/faktura.txt", "brak folderu"),
-      cannot_open("plik/faktura.txt", "brak folderu"),
-      cannot_open("brak/", "brak folderu"),
+      // A missing folder is named: the shop looks for it, not for the file.
+      cannot_open("brak/faktura.txt", "brak folderu brak"),
+      cannot_open("plik/faktura.txt", "brak folderu plik"),
+      cannot_open("brak/", "brak folderu brak"),
       cannot_open(".", "to jest folder"),
       cannot_open("sub", "to jest folder"),
       cannot_open("sub/", "to jest folder"),

@@ -1374,7 +1374,7 @@ TEST(InvoiceOutput, ControlBytesDanglingLinksAndFifosWithoutReaders) {
       fixture::run_invoice_export(folder.path, {"nie\nma\r/faktura.txt"});
   EXPECT_EQ(forged.status, 1);
   EXPECT_EQ(forged.out, "Niemozliwe otwarcie nie\\nma\\r/faktura.txt\r\n");
-  EXPECT_EQ(forged.err, "Niemozliwe otwarcie nie\\nma\\r/faktura.txt: brak folderu\n");
+  EXPECT_EQ(forged.err, "Niemozliwe otwarcie nie\\nma\\r/faktura.txt: brak folderu nie\\nma\\r\n");
 
   fs::create_symlink("brak.txt", folder.path / "out.txt");
   const fixture::RunResult dangling =

@@ -222,7 +222,7 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        {},
        "earlier",
        1,
-       written + "plik uzywany przez inny program (czekano 2 s)\n"},
+       written + "plik uzywany przez inny program (czekano 2 s); poprzednia faktura bez zmian\n"},
       {"in place: the file cannot be emptied",
        [] { output::steps.empty_file = [](const platform::File&) { return kIoError; }; },
        true,

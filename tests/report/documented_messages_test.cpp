@@ -266,6 +266,88 @@ const std::map<std::string, Scenario>& scenarios() {
         {{"<table>", "dpozycja.dbf"}, {"<where>", "w pozycji 1"}},
         "\n",
         0}},
+      {"Niepoprawna wartosc <option>=<value> (czy chodzi o <suggestion>?); dozwolone: <codes>",
+       {nullptr,
+        {"--to-code=windows1250", "faktura.txt"},
+        {{"<option>", "--to-code"},
+         {"<value>", "windows1250"},
+         {"<suggestion>", "--to-code=cp1250"},
+         {"<codes>", "cp852, mazovia, cp1250, cp437, cp850, cp1252, utf-8"}}}},
+      {"Uzycie: export-invoice.bat [OPCJE] [FOLDER-TABEL [PLIK-FAKTURY [DZIENNIK]]]",
+       {nullptr, {"--launcher=export-invoice.bat", "--tables=x"}, {}}},
+      {"Opcja <option> jest tu niedozwolona: <instead>",
+       {nullptr,
+        {"--launcher=export-invoice.bat", "--tables=x"},
+        {{"<option>", "--tables"},
+         {"<instead>",
+          "folder tabel podaj jako pierwsza sciezke albo w TABELE= w pliku ustawien"}}}},
+      {"Za duzo argumentow (<argument>): najwyzej trzy sciezki; nazwe ze spacja ujmij w "
+       "cudzyslow",
+       {nullptr, {"--launcher=export-invoice.bat", "a", "b", "c", "d"}, {{"<argument>", "d"}}}},
+      {"Dziennik <log>: podaj pelna sciezke (<form>) albo sama nazwe pliku",
+       {nullptr,
+        {"--launcher=export-invoice.bat", ".", "faktura.txt", "logi/e.log"},
+        {{"<log>", "logi/e.log"}, {"<form>", "{full path form}"}}}},
+      {"Plik ustawien <file>: <reason>",
+       {nullptr,
+        {"--settings=brak.txt", "faktura.txt"},
+        {{"<file>", "brak.txt"}, {"<reason>", "brak pliku"}}}},
+      {"Plik ustawien <file>, wiersz <n>: nieznane ustawienie <name> (dozwolone: TABELE=, "
+       "FAKTURA=, DZIENNIK=, OPCJE=)",
+       {[](InvoiceTables&, const std::filesystem::path& f) {
+          fixture::write_file(f / "ustawienia.txt", "# ustawienia\nKATALOG=x\n");
+        },
+        {"--settings=ustawienia.txt", "faktura.txt"},
+        {{"<file>", "ustawienia.txt"}, {"<n>", "2"}, {"<name>", "KATALOG"}}}},
+      {"Plik ustawien <file>, wiersz <n>: brak znaku = (wpisz NAZWA=wartosc; dozwolone: "
+       "TABELE=, FAKTURA=, DZIENNIK=, OPCJE=)",
+       {[](InvoiceTables&, const std::filesystem::path& f) {
+          fixture::write_file(f / "ustawienia.txt", "FAKTURA\n");
+        },
+        {"--settings=ustawienia.txt", "faktura.txt"},
+        {{"<file>", "ustawienia.txt"}, {"<n>", "1"}}}},
+      {"Plik ustawien <file>, wiersz <n>: <setting>=<value> nie jest pelna sciezka (<form>)",
+       {[](InvoiceTables&, const std::filesystem::path& f) {
+          fixture::write_file(f / "ustawienia.txt", "TABELE=Eksport\n");
+        },
+        {"--settings=ustawienia.txt", "faktura.txt"},
+        {{"<file>", "ustawienia.txt"},
+         {"<n>", "1"},
+         {"<setting>", "TABELE"},
+         {"<value>", "Eksport"},
+         {"<form>", "{full path form}"}}}},
+      {"Plik ustawien <file>, wiersz <n>: <refusal>",
+       {[](InvoiceTables&, const std::filesystem::path& f) {
+          fixture::write_file(f / "ustawienia.txt", "OPCJE=--strict=1\n");
+        },
+        {"--settings=ustawienia.txt", "faktura.txt"},
+        {{"<file>", "ustawienia.txt"},
+         {"<n>", "1"},
+         {"<refusal>", "Opcja --strict nie przyjmuje wartosci"}}}},
+      {"Dziennik <log> to plik faktury: podaj inna nazwe dziennika",
+       {nullptr, {"--log=faktura.txt", "faktura.txt"}, {{"<log>", "faktura.txt"}}}},
+      {"Dziennik <log> to tabela <table>: podaj inna nazwe dziennika",
+       {nullptr,
+        {"--log=DTOWAR.DBF", "faktura.txt"},
+        {{"<log>", "DTOWAR.DBF"}, {"<table>", "dtowar.dbf"}}}},
+      {"Blad zapisu dziennika <log>: <reason>",
+       {nullptr,
+        {"--log=brak/eksport.log", "faktura.txt"},
+        {{"<log>", "brak/eksport.log"}, {"<reason>", "brak folderu"}},
+        "\n",
+        0}},
+      {"Faktura zapisana w <invoice>",
+       {nullptr,
+        {"--launcher=export-invoice.bat", ".", "faktura.txt"},
+        {{"<invoice>", "{folder}faktura.txt"}},
+        "\n",
+        0}},
+      {"Faktura nie zostala wyeksportowana do <invoice>",
+       {nullptr,
+        {"--launcher=export-invoice.bat", "brak", "faktura.txt"},
+        {{"<invoice>", "{folder}faktura.txt"}}}},
+      {"Eksport nie zostal uruchomiony (powod wyzej): popraw polecenie albo plik ustawien",
+       {nullptr, {"--launcher=export-invoice.bat", "--tables=x"}, {}}},
       {"Faktura bez pozycji",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
           t.positions.record_count = 0;
@@ -309,6 +391,19 @@ TEST(DocumentedMessages, EveryDocumentedMessageIsWhatTheProgramPrints) {
 
     InvoiceTables tables = fixture::sample_invoice();
     fixture::TempFolder folder;
+    // What depends on the folder and the system: the folder's full name with a
+    // separator after it, and how a message shows the form of a full path.
+    const bool windows = fixture::program_is_windows();
+    for (const auto& [mark, value] :
+         {std::pair<std::string, std::string>{
+              "{folder}", fixture::folder_name_of_program(folder.path) + (windows ? "\\" : "/")},
+          std::pair<std::string, std::string>{"{full path form}",
+                                              windows ? R"(C:\... albo \\serwer\...)" : "/..."}}) {
+      for (std::size_t at = expected.find(mark); at != std::string::npos;
+           at = expected.find(mark, at + value.size())) {
+        expected.replace(at, mark.size(), value);
+      }
+    }
     fixture::write_tables(folder.path, tables);
     if (scenario.edit != nullptr) scenario.edit(tables, folder.path);
     const fixture::RunResult run = fixture::run_invoice_export(folder.path, scenario.arguments);

@@ -159,8 +159,8 @@ TEST(WindowsProgram, OutputNamesAsTyped) {
   const ProgramRun missing_folder = run_in(sample.folder.path, L"\"" + absent + L"\"");
   EXPECT_EQ(missing_folder.status, 1u);
   EXPECT_EQ(missing_folder.out, "Niemozliwe otwarcie " + platform::to_utf8(absent) + "\r\n");
-  EXPECT_EQ(missing_folder.err,
-            "Niemozliwe otwarcie " + platform::to_utf8(absent) + ": brak folderu\r\n");
+  EXPECT_EQ(missing_folder.err, "Niemozliwe otwarcie " + platform::to_utf8(absent) +
+                                    ": brak folderu " + platform::to_utf8(L"brak-\u0105") + "\r\n");
 
   const ProgramRun null_device = run_in(sample.folder.path, L"NUL");
   EXPECT_EQ(null_device.status, 0u);
@@ -225,7 +225,9 @@ TEST(WindowsProgram, FilesHeldByAnotherProgram) {
     const ProgramRun run = run_in(sample.folder.path, L"faktura.txt");
     EXPECT_EQ(run.status, 1u);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Blad zapisu faktura.txt: plik uzywany przez inny program\r\n");
+    EXPECT_EQ(run.err,
+              "Blad zapisu faktura.txt: plik uzywany przez inny program (czekano 2 s); poprzednia "
+              "faktura bez zmian\r\n");
   }
   EXPECT_EQ(fixture::read_file(sample.folder.path / "faktura.txt"), "earlier invoice\r\n");
   EXPECT_EQ(fixture::entry_names(sample.folder.path), kTablesAndInvoice);
@@ -413,51 +415,6 @@ TEST(WindowsProgram, BatchFileLogForAScheduledTask) {
   EXPECT_EQ(logged[3], "Usuniety rekord dtowar.dbf wyeksportowany w pozycji 1");
 }
 
-// Started by a double-click (cmd's command line ends as Explorer leaves it), the batch
-// file waits for a key before its window closes; called from another batch file, or
-// given arguments as a scheduled task is, it never waits. Windows sets cmd's
-// command line itself; Wine's cmd reads it from the environment.
-TEST(WindowsProgram, BatchFileWaitsOnlyAfterADoubleClick) {
-  const InstalledBatchFile batch;
-  const path& root = batch.root.path;
-  const path caller = root / "caller.bat";
-  fixture::write_file(caller,
-                      "@call \"%~dp0Program Files (x86)\\invoice-export\\export-invoice.bat\"\r\n");
-  struct Case {
-    const char* what;
-    std::wstring command_line;  // cmd's, as Windows would set it
-    std::wstring batch_file;    // what cmd runs
-    std::wstring arguments;
-    bool waits;
-  };
-  const std::wstring self = batch.batch_file.wstring();
-  const Case kCases[] = {
-      {"double-click", L"C:\\Windows\\system32\\cmd.exe /c \"\"" + self + L"\" \"", self, L"",
-       true},
-      {"scheduled task with the folders",
-       L"C:\\Windows\\system32\\cmd.exe /c \"\"" + self + L"\" C:\\a C:\\b.txt\"", self,
-       L" C:\\a C:\\b.txt", false},
-      {"scheduled task that takes the rest from the settings",
-       L"C:\\Windows\\system32\\cmd.exe /c \"\"" + self + L"\" --no-wait\"", self, L" --no-wait",
-       false},
-      {"another batch file, double-clicked",
-       L"C:\\Windows\\system32\\cmd.exe /c \"\"" + caller.wstring() + L"\" \"", caller.wstring(),
-       L"", false},
-      {"a command prompt", L"\"C:\\Windows\\system32\\cmd.exe\" ", self, L"", false},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
-    _wputenv_s(L"CMDCMDLINE", c.command_line.c_str());
-    const ProgramRun run = run_command(
-        root, nullptr, L"cmd.exe /c \"\"" + c.batch_file + L"\"" + c.arguments + L"\"", "\r\n");
-    _wputenv_s(L"CMDCMDLINE", L"");
-    EXPECT_EQ(run.status, 1u);  // no such tables
-    EXPECT_NE(run.err.find("Faktura nie zostala wyeksportowana"), std::string::npos) << run.err;
-    const bool waited = run.out.find("Press any key") != std::string::npos;
-    EXPECT_EQ(waited, c.waits) << run.out;
-  }
-}
-
 // The shop's settings file, in a ProgramData folder of the test's own: the batch file
 // finds it through %ProgramData%, as it finds C:\ProgramData\invoice-export on Windows.
 struct ShopSettings {
@@ -496,119 +453,37 @@ ProgramRun run_batch(const InstalledBatchFile& batch, const std::string& argumen
                          platform::to_wide(with_root(arguments, batch.root.path)) + L"\"");
 }
 
-// What the batch file hands the program, from options typed before its paths and from
-// the shop's settings file, and what it refuses rather than leaves out. cmd splits
-// --to-code=cp1250 at the = and the batch file puts it back; the settings' names hold
-// spaces, brackets, & and quotes, and the command line goes over them. A refusal runs
-// nothing. ({root} is the folder cmd runs in, where relative names lead.)
-TEST(WindowsProgram, BatchFileOptionsAndSettings) {
+// The batch file hands its command line to the program as it was typed, whatever cmd
+// would make of it: an option's = kept, names with spaces, brackets, & and letters
+// beyond ASCII, an empty path; first its own name and the shop's settings file, which
+// the program reads itself.
+TEST(WindowsProgram, BatchFileHandsItsCommandLineOn) {
   const InstalledBatchFile batch(Beside::argument_echo);
   const path& root = batch.root.path;
   const ShopSettings settings(root / "ProgramData");
-  const std::string shop =
-      "# Ustawienia eksportu faktury (komentarz z literami: \xC5\xBC\xC3\xB3\xC5\x82w)\r\n"
-      "TABELE={root}\\Sprzedaz (x86) & sp\\Eksport\r\n"
-      "  # FAKTURA=C:\\nie\\to\r\n"
-      "FAKTURA = \"{root}\\Import\\faktura 1.txt\"  \r\n"
-      "DZIENNIK=\r\n"
-      "\r\n"
-      "OPCJE=--to-code cp1250  --no-clobber\r\n";
-  const std::string in_settings =
-      "Plik ustawien {root}\\ProgramData\\invoice-export\\ustawienia.txt: ";
-  const std::string allowed =
-      "; dozwolone: --to-code=KOD --from-code=KOD --no-clobber --strict --warnings "
-      "--no-warnings --no-sync --info --no-wait";
-  const std::string tables_refused =
-      "Opcja --tables niedozwolona: folder tabel to pierwsza sciezka albo TABELE= w ustawieniach";
-  const std::string full_path = "(C:\\... albo \\\\serwer\\...)";
+  const std::string own =
+      "--launcher=export-invoice.bat|--settings={root}\\ProgramData\\invoice-export\\"
+      "ustawienia.txt|";
   struct Case {
-    const char* what;
-    std::string settings;      // the settings file; none when empty
     std::string arguments;     // as typed after the batch file's name
-    std::string program_gets;  // the program's arguments, |-separated; empty when refused
-    std::string refusal;       // the batch file's reason, on standard error
+    std::string program_gets;  // the program's arguments after its own two, |-separated
   };
   const Case kCases[] = {
-      {"split at =", "", "--to-code=cp1250 Eksport faktura.txt",
-       "--tables|{root}\\Eksport|--to-code=cp1250|{root}\\faktura.txt", ""},
-      {"a value after a space, options without one", "",
-       "--from-code cp852 --no-clobber --strict --no-sync Eksport faktura.txt",
-       "--tables|{root}\\Eksport|--from-code=cp852|--no-clobber|--strict|--no-sync|"
-       "{root}\\faktura.txt",
-       ""},
-      {"in quotes, with a log", "",
-       "\"--to-code=utf-8\" --warnings --no-warnings Eksport faktura.txt eksport.log",
-       "--tables|{root}\\Eksport|--to-code=utf-8|--warnings|--no-warnings|{root}\\faktura.txt", ""},
-      {"--info writes no invoice", "", "--info Eksport faktura.txt",
-       "--tables|{root}\\Eksport|--info|{root}\\faktura.txt", ""},
-      {"--no-wait is the batch file's own", "", "--no-wait Eksport faktura.txt",
-       "--tables|{root}\\Eksport|{root}\\faktura.txt", ""},
-      {"the settings alone", shop, "--no-wait",
-       "--tables|{root}\\Sprzedaz (x86) & sp\\Eksport|--to-code=cp1250|--no-clobber|"
-       "{root}\\Import\\faktura 1.txt",
-       ""},
-      {"the command line over the settings", shop, "--to-code=utf-8 Eksport faktura.txt",
-       "--tables|{root}\\Eksport|--to-code=cp1250|--no-clobber|--to-code=utf-8|{root}\\faktura.txt",
-       ""},
-      {"--tables", "", "--tables=Inne Eksport faktura.txt", "", tables_refused},
-      {"an unknown option", "", "-x Eksport faktura.txt", "", "Nieznana opcja -x" + allowed},
-      {"help", "", "/? Eksport faktura.txt", "", ""},
-      {"an unknown slash option", "", "/x Eksport faktura.txt", "", "Nieznana opcja /x" + allowed},
-      {"an option after the paths", "", "Eksport faktura.txt --no-clobber", "",
-       "Opcja --no-clobber po sciezkach: opcje wpisuje sie przed nimi"},
-      {"an argument after the log", "", "Eksport faktura.txt eksport.log nadmiar", "",
-       "Nadmiarowy argument nadmiar: najwyzej trzy sciezki"},
-      {"a value for an option that takes none", "", "\"--no-clobber=tak\" Eksport faktura.txt", "",
-       "Opcja --no-clobber nie przyjmuje wartosci"},
-      {"no value", "", "--to-code --no-clobber Eksport faktura.txt", "",
-       "Brak wartosci opcji --to-code"},
-      {"a path for a value", "", "--to-code=C:\\x Eksport faktura.txt", "",
-       "Niepoprawna wartosc --to-code=C:\\x"},
-      {"a log in a folder without a drive", "", "Eksport faktura.txt Logi\\eksport.log", "",
-       "Dziennik Logi\\eksport.log: podaj pelna sciezke " + full_path + " albo sama nazwe pliku"},
-      {"a log in a missing folder", "", "Eksport faktura.txt {root}\\brak\\eksport.log", "",
-       "Brak folderu dziennika {root}\\brak\\"},
-      {"the invoice for a log", "", "Eksport faktura.txt faktura.txt", "",
-       "Dziennik {root}\\faktura.txt to plik faktury"},
-      {"an unknown setting", "FOLDER=C:\\Sprzedaz\r\n", "--no-wait", "",
-       in_settings + "nieznane ustawienie FOLDER"},
-      {"a relative folder in the settings", "TABELE=Eksport\r\n", "--no-wait", "",
-       in_settings + "TABELE=Eksport to nie pelna sciezka " + full_path},
-      {"--tables among the settings' options", "OPCJE=--no-clobber --tables=C:\\x\r\n", "--no-wait",
-       "", in_settings + tables_refused},
+      {"--to-code=cp1250 Eksport faktura.txt", "--to-code=cp1250|Eksport|faktura.txt"},
+      {"--from-code cp852 \"Sprzedaz (x86) & sp\" \"faktura \xC5\x82.txt\" eksport.log",
+       "--from-code|cp852|Sprzedaz (x86) & sp|faktura \xC5\x82.txt|eksport.log"},
+      {"\"\" \"\" --no-wait", "||--no-wait"},
+      {"/?", "/?"},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
-    settings.write(with_root(c.settings, root));
+    SCOPED_TRACE(c.arguments);
     const ProgramRun run = run_batch(batch, c.arguments);
-    if (c.program_gets.empty() && c.refusal.empty()) {  // help, and nothing run
-      EXPECT_EQ(run.status, 0u);
-      EXPECT_EQ(run.out.rfind("Uzycie: export-invoice.bat [OPCJE] [FOLDER-TABEL [PLIK-FAKTURY "
-                              "[DZIENNIK]]]\r\n",
-                              0),
-                0u)
-          << run.out;
-      EXPECT_EQ(run.err, "");
-      continue;
-    }
-    if (c.program_gets.empty()) {
-      EXPECT_EQ(run.status, 1u);
-      EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err, with_root(c.refusal, root) +
-                             "\r\nFaktura nie zostala wyeksportowana: eksport nie zostal "
-                             "uruchomiony\r\n");
-      continue;
-    }
     std::string lines;
-    std::string last;
-    for (std::size_t at = 0; at <= c.program_gets.size();) {
-      const std::size_t end = std::min(c.program_gets.find('|', at), c.program_gets.size());
-      last = c.program_gets.substr(at, end - at);
-      lines += last + "\r\n";
+    const std::string all = own + c.program_gets;
+    for (std::size_t at = 0; at <= all.size();) {
+      const std::size_t end = std::min(all.find('|', at), all.size());
+      lines += all.substr(at, end - at) + "\r\n";
       at = end + 1;
-    }
-    if (c.program_gets.find("--info") == std::string::npos) {
-      lines += "Faktura zapisana w " + last + "\r\n";
     }
     EXPECT_EQ(run.status, 0u);
     EXPECT_EQ(run.out, with_root(lines, root));
@@ -616,15 +491,65 @@ TEST(WindowsProgram, BatchFileOptionsAndSettings) {
   }
 }
 
+// Started with no arguments in a window of its own, as a double-click or a sales
+// program's "run after export" starts a batch file, the batch file never hangs: a
+// program's call ends at once, and a window Explorer opened for a person stays at most
+// a bounded time for its last lines to be read (at once under Wine, whose window takes
+// no key). A scheduled task's --no-wait ends it at once too. Each exports the invoice
+// the settings file names.
+TEST(WindowsProgram, BatchFileNeverHangs) {
+  const InstalledBatchFile batch;
+  const path& root = batch.root.path;
+  std::filesystem::create_directories(root / "Eksport");
+  std::filesystem::create_directories(root / "Import");
+  for (const char* table : {"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf"}) {
+    std::filesystem::copy_file(path(EXAMPLES_FOLDER) / table, root / "Eksport" / table);
+  }
+  const ShopSettings settings(root / "ProgramData");
+  settings.write(
+      with_root("TABELE={root}\\Eksport\r\nFAKTURA={root}\\Import\\faktura.txt\r\n", root));
+  const path invoice = root / "Import" / "faktura.txt";
+  for (const wchar_t* starter : {L"explorer.exe", L"sprzedaz.exe"}) {
+    std::filesystem::copy_file(path(WINDOW_STARTER), root / starter);
+  }
+  struct Case {
+    const char* what;
+    const wchar_t* starter;
+    std::wstring arguments;
+    std::chrono::seconds within;
+  };
+  const Case kCases[] = {
+      {"a double-click", L"explorer.exe", L"", std::chrono::seconds(60)},
+      {"a sales program", L"sprzedaz.exe", L"", std::chrono::seconds(20)},
+      {"a scheduled task", L"sprzedaz.exe", L" --no-wait", std::chrono::seconds(20)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(invoice);
+    const std::wstring starter = (root / c.starter).wstring();
+    // As Explorer runs a batch file: cmd /c, the batch file's name in quotes, its
+    // arguments, and a space, all in one pair of quotes.
+    const std::wstring command = L"\"" + starter + L"\" C:\\windows\\system32\\cmd.exe /c \"\"" +
+                                 batch.batch_file.wstring() + L"\"" + c.arguments + L" \"";
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramRun run = run_command(root, starter.c_str(), command);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, c.within);
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(fixture::read_file(invoice),
+              fixture::read_file(path(EXAMPLES_FOLDER) / "faktura.txt"));
+  }
+}
+
 // The log a person reads in the morning: each run's line starts with OK or BLAD, then
-// date, time, code, folder, file and options, and below it the program's own lines or
-// the batch file's refusal. Named with a full path, it is written there, away from the
-// folder the importing program reads. The same settings then serve a double-click
-// and a scheduled task.
+// date, time, code, folder, file and options, and below it the program's own lines,
+// the batch file's refusal among them. Named with a full path, it is written there,
+// away from the folder the importing program reads. A settings file that Notepad saved
+// as "Unicode" (UTF-16), naming a folder with Polish letters, then serves a scheduled
+// task.
 TEST(WindowsProgram, BatchFileLogAndShopSettings) {
   const InstalledBatchFile batch;
   const path& root = batch.root.path;
-  const path tables = root / "Sprzedaz (1)" / "Eksport";
+  const path tables = root / L"Sprzeda\u017C (1)" / "Eksport";
   const path invoice = root / "Import" / "faktura.txt";
   const path log = root / "Logi & dzienniki" / "eksport.log";
   for (const path& folder : {tables, invoice.parent_path(), log.parent_path()}) {
@@ -639,9 +564,10 @@ TEST(WindowsProgram, BatchFileLogAndShopSettings) {
       0u);
   const std::string in_1250 = fixture::read_file(root / "faktura-1250.txt");
 
+  const std::string tables_name = platform::to_utf8(L"Sprzeda\u017C (1)\\Eksport");
   const std::string paths =
-      "\"Sprzedaz (1)\\Eksport\" Import\\faktura.txt \"{root}\\Logi & dzienniki\\eksport.log\"";
-  const std::string named = "\"{root}\\Sprzedaz (1)\\Eksport\" \"{root}\\Import\\faktura.txt\"";
+      "\"" + tables_name + "\" Import\\faktura.txt \"{root}\\Logi & dzienniki\\eksport.log\"";
+  const std::string named = "\"{root}\\" + tables_name + "\" \"{root}\\Import\\faktura.txt\"";
   const ProgramRun exported = run_batch(batch, "--to-code=cp1250 --no-clobber " + paths);
   EXPECT_EQ(exported.status, 0u) << exported.err;
   EXPECT_EQ(fixture::read_file(invoice), in_1250);
@@ -649,12 +575,12 @@ TEST(WindowsProgram, BatchFileLogAndShopSettings) {
   // The invoice not yet imported stays, and the log says why.
   const ProgramRun again = run_batch(batch, "--to-code=cp1250 --no-clobber " + paths);
   EXPECT_EQ(again.status, 1u);
-  const ProgramRun refused = run_batch(batch, paths + " --strict");
+  const ProgramRun refused = run_batch(batch, paths + " nadmiar");
   EXPECT_EQ(refused.status, 1u);
   EXPECT_EQ(refused.out, "");
 
   std::vector<std::string> logged = log_lines(log);
-  ASSERT_EQ(logged.size(), 5u) << fixture::read_file(log);
+  ASSERT_EQ(logged.size(), 6u) << fixture::read_file(log);
   const auto line_of_run = [&](std::size_t index, const char* word, const std::string& end) {
     SCOPED_TRACE(logged[index]);
     EXPECT_EQ(logged[index].rfind(word, 0), 0u);
@@ -663,30 +589,30 @@ TEST(WindowsProgram, BatchFileLogAndShopSettings) {
   };
   line_of_run(0, "OK ", " kod 0 " + named + " --to-code=cp1250 --no-clobber");
   line_of_run(1, "BLAD ", " kod 1 " + named + " --to-code=cp1250 --no-clobber");
-  EXPECT_EQ(logged[2], "Niemozliwe otwarcie " + windows_name(invoice) + ": plik juz istnieje");
+  EXPECT_EQ(logged[2], "Niemozliwe otwarcie Import\\faktura.txt: plik juz istnieje");
   line_of_run(3, "BLAD ", " kod 1 " + named);
-  EXPECT_EQ(logged[4], "Opcja --strict po sciezkach: opcje wpisuje sie przed nimi");
+  EXPECT_EQ(logged[4],
+            "Uzycie: export-invoice.bat [OPCJE] [FOLDER-TABEL [PLIK-FAKTURY [DZIENNIK]]]");
+  EXPECT_EQ(logged[5],
+            "Za duzo argumentow (nadmiar): najwyzej trzy sciezki; nazwe ze spacja ujmij w "
+            "cudzyslow");
 
-  // One settings file for the double-click and the scheduled task.
+  // One settings file, saved as "Unicode", for the scheduled task.
   const ShopSettings settings(root / "ProgramData");
+  const std::wstring text =
+      L"\uFEFF# Ustawienia eksportu faktury (sklep \u017C\u00F3\u0142ty)\r\n"
+      L"TABELE=" +
+      tables.wstring() +
+      L"\r\n"
+      L"FAKTURA=" +
+      invoice.wstring() +
+      L"\r\n"
+      L"DZIENNIK=" +
+      log.wstring() +
+      L"\r\n"
+      L"OPCJE=--to-code=cp1250\r\n";
   settings.write(
-      with_root("# Ustawienia eksportu faktury\r\n"
-                "TABELE={root}\\Sprzedaz (1)\\Eksport\r\n"
-                "FAKTURA={root}\\Import\\faktura.txt\r\n"
-                "DZIENNIK={root}\\Logi & dzienniki\\eksport.log\r\n"
-                "OPCJE=--to-code=cp1250\r\n",
-                root));
-  const std::wstring self = batch.batch_file.wstring();
-  std::filesystem::remove(invoice);
-  _wputenv_s(L"CMDCMDLINE", (L"C:\\Windows\\system32\\cmd.exe /c \"\"" + self + L"\" \"").c_str());
-  const ProgramRun clicked =
-      run_command(root, nullptr, L"cmd.exe /c \"\"" + self + L"\"\"", "\r\n");
-  _wputenv_s(L"CMDCMDLINE", L"");
-  EXPECT_EQ(clicked.out.rfind("Faktura zapisana w " + windows_name(invoice) + "\r\n", 0), 0u)
-      << clicked.out << clicked.err;
-  EXPECT_NE(clicked.out.find("Press any key"), std::string::npos) << clicked.out;
-  EXPECT_EQ(fixture::read_file(invoice), in_1250);
-
+      std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)));
   std::filesystem::remove(invoice);
   const ProgramRun task = run_batch(batch, "--no-wait");
   EXPECT_EQ(task.status, 0u) << task.err;
@@ -694,7 +620,6 @@ TEST(WindowsProgram, BatchFileLogAndShopSettings) {
   EXPECT_EQ(fixture::read_file(invoice), in_1250);
   logged = log_lines(log);
   ASSERT_EQ(logged.size(), 7u) << fixture::read_file(log);
-  line_of_run(5, "OK ", " kod 0 " + named + " --to-code=cp1250");
   line_of_run(6, "OK ", " kod 0 " + named + " --to-code=cp1250");
 }
 

@@ -1,0 +1,21 @@
+// UTF-8, the program's own text, and the other forms of Unicode text that files saved
+// by Windows programs come in.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// Appends the UTF-8 of code_point (at most U+10FFFF) to out: one to four bytes.
+void append_utf8(std::string& out, char32_t code_point);
+
+// Whether bytes are well-formed UTF-8: no stray continuation byte, no overlong form,
+// no surrogate, nothing past U+10FFFF.
+bool is_utf8(std::string_view bytes);
+
+// UTF-16 text, its bytes little-endian or (big_endian) big-endian, as UTF-8. A lone
+// surrogate, or a last odd byte, becomes U+FFFD, the replacement character.
+std::string utf8_of_utf16(std::string_view bytes, bool big_endian);
+
+}  // namespace text
