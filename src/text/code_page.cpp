@@ -151,10 +151,7 @@ constexpr HighHalf kCp1252 = {
 constexpr CodePageRow kRegistry[] = {
     {{"cp852", "852", "ibm852", "dos-852"}, {}, &kCp852, {0x64, 0x23}},
     {{"mazovia"}, {}, &kMazovia, {0x69}},
-    {{"cp1250", "1250", "windows-1250", "win1250"},
-     {"latin2", "iso-8859-2"},
-     &kCp1250,
-     {0xC8}},
+    {{"cp1250", "1250", "windows-1250", "win1250"}, {"latin2", "iso-8859-2"}, &kCp1250, {0xC8}},
     {{"cp437", "437", "ibm437", "dos-437"}, {}, &kCp437, {0x01, 0x1B}},
     {{"cp850", "850", "ibm850", "dos-850"}, {}, &kCp850, {0x02}},
     {{"cp1252", "1252", "windows-1252", "win1252"},
