@@ -269,7 +269,7 @@ void commit_failure(Diagnostics& diagnostics, std::string_view output_path,
       if (error.problem == platform::Problem::in_use) why += "; poprzednia faktura bez zmian";
       break;
     case output::Aftermath::Path::partly_written:
-      why += "; plik zapisany tylko w czesci";
+      why += "; plik zapisany tylko czesciowo";
       break;
     case output::Aftermath::Path::not_synced:
       why += "; faktura zapisana, ale moze nie przetrwac zaniku zasilania";
@@ -321,15 +321,15 @@ void warn_line_break(Diagnostics& diagnostics, std::string_view field_name,
 }
 
 void warn_record_counts(Diagnostics& diagnostics, std::uint32_t goods, std::uint32_t positions) {
-  warn(diagnostics, {"Liczba rekordow dtowar.dbf (", decimal(goods), ") inna niz dpozycja.dbf (",
-                     decimal(positions), ")"});
+  warn(diagnostics, {"Liczba rekordow w dtowar.dbf (", decimal(goods),
+                     ") inna niz w dpozycja.dbf (", decimal(positions), ")"});
 }
 
 void warn_no_positions(Diagnostics& diagnostics) { warn(diagnostics, {"Faktura bez pozycji"}); }
 
 void warn_deleted_record(Diagnostics& diagnostics, std::string_view table_name,
                          std::uint64_t position) {
-  warn(diagnostics, {"Usuniety rekord ", table_name, " wyeksportowany ", where(position)});
+  warn(diagnostics, {"Usuniety rekord z ", table_name, " wyeksportowany ", where(position)});
 }
 
 void warn_unknown_payment(Diagnostics& diagnostics, std::string_view method) {
@@ -357,7 +357,7 @@ void warn_not_a_number(Diagnostics& diagnostics, std::string_view field_name,
   char number[32];
   const char* const end = std::to_chars(number, number + sizeof number, read).ptr;
   const std::string read_text(number, static_cast<std::size_t>(end - number));
-  warn(diagnostics, {"Pole ", field_name, " ", where(position), " to nie liczba: \"",
+  warn(diagnostics, {"Pole ", field_name, " ", where(position), " nie jest liczba: \"",
                      shown(trimmed(text)), "\" (odczytano ", read_text, ")"});
 }
 
@@ -387,9 +387,9 @@ void no_code_page_mark(Diagnostics& diagnostics, std::size_t non_ascii,
                        std::span<const PolishLetters> letters) {
   std::string hint;
   if (non_ascii == 0) {
-    hint = "teksty tabel sa w ASCII: kazdy kod da ten sam plik; wpisz np. --from-code=";
+    hint = "teksty tabel sa w ASCII: kazda strona kodowa da ten sam plik; wpisz np. --from-code=";
   } else {
-    hint = "polskie litery w tekstach:";
+    hint = "znaki spoza ASCII czytane jako polskie litery:";
     for (const PolishLetters& page : letters) {
       hint += hint.ends_with(':') ? " " : ", ";
       hint += std::string(page.code_page) + " " + decimal(page.count) + " z " + decimal(non_ascii);
@@ -451,9 +451,9 @@ void print_tables_info(const TablesInfo& info) {
       counts +=
           std::string(page.code_page) + " " + decimal(page.count) + " z " + decimal(info.non_ascii);
     }
-    line({"Polskie litery w tekstach: ", counts});
+    line({"Znaki spoza ASCII czytane jako polskie litery: ", counts});
   }
-  line({"Z --to-code wpisz --from-code=", info.letters.front().code_page});
+  line({"Przy --to-code dodaj --from-code=", info.letters.front().code_page});
   platform::write_console(Stream::out, platform::console_text(Stream::out, text));
 }
 
@@ -611,7 +611,8 @@ void explain_program() {
       "invoice-export zapisuje fakturę z tabel programu sprzedaży (dfaktura.dbf,",
       "dpozycja.dbf, dtowar.dbf) do pliku tekstowego dla programu importującego.",
       "Programu nie uruchamia się dwuklikiem: uruchom go w wierszu polecenia, np.",
-      R"(  invoice-export --tables=C:\Sprzedaz\Eksport C:\Import\faktura.txt)",
+      R"(  "C:\Program Files\invoice-export\invoice-export.exe" ^)",
+      R"(      --tables=C:\Sprzedaz\Eksport C:\Import\faktura.txt)",
       "albo uruchom plik wsadowy export-invoice.bat. Wszystko opisuje plik",
       "CZYTAJ.txt w folderze programu.",
   });

@@ -98,7 +98,7 @@ constexpr std::string_view kNoRecord = "Brak rekordu w";
 // Standard error: "Blad zapisu <path>: <reason>", the invoice could not be written or
 // put in place. The reason says "(czekano <n> s)" after it when another program's
 // lock was waited for, and "(plik roboczy w <folder>)" when the scratch file the
-// invoice waited in failed; then "; plik zapisany tylko w czesci" when a file written
+// invoice waited in failed; then "; plik zapisany tylko czesciowo" when a file written
 // in place was left with part of the invoice, "; faktura zapisana, ale moze nie
 // przetrwac zaniku zasilania" when the whole invoice is in place but could not be
 // forced onto the disk, and "; pozostal plik <name>" when a temporary file could not
@@ -127,11 +127,11 @@ void warn_line_break(Diagnostics& diagnostics, std::string_view field_name, std:
 
 // The checks of what is probably wrong in the tables, made unless --no-warnings
 // turns them off without --strict; as above, position 0 is the header.
-// "Liczba rekordow dtowar.dbf (<g>) inna niz dpozycja.dbf (<p>)"
+// "Liczba rekordow w dtowar.dbf (<g>) inna niz w dpozycja.dbf (<p>)"
 void warn_record_counts(Diagnostics& diagnostics, std::uint32_t goods, std::uint32_t positions);
 // "Faktura bez pozycji"
 void warn_no_positions(Diagnostics& diagnostics);
-// "Usuniety rekord <table> wyeksportowany w pozycji <n>" (or "w naglowku")
+// "Usuniety rekord z <table> wyeksportowany w pozycji <n>" (or "w naglowku")
 void warn_deleted_record(Diagnostics& diagnostics, std::string_view table_name,
                          std::uint64_t position);
 // "Nieznany sposob zaplaty "<method>": Platnosc= pusta"
@@ -141,7 +141,7 @@ void warn_lower_case_payment(Diagnostics& diagnostics, char letter, std::string_
 // "Niepoprawna data <field>: "<written>""
 void warn_not_a_date(Diagnostics& diagnostics, std::string_view field_name,
                      std::string_view written);
-// "Pole <field> w pozycji <n> to nie liczba: "<text>" (odczytano <number>)"
+// "Pole <field> w pozycji <n> nie jest liczba: "<text>" (odczytano <number>)"
 void warn_not_a_number(Diagnostics& diagnostics, std::string_view field_name,
                        std::uint64_t position, std::string_view text, double read);
 // Table bytes in these show as "?" unless printable ASCII.
@@ -170,7 +170,7 @@ struct PolishLetters {
 
 // "Brak znacznika strony kodowej w tabelach: podaj --from-code (<hint>)": the hint
 // says, for each code page of letters, how many of the non_ascii bytes of the tables'
-// texts it reads as Polish letters ("polskie litery w tekstach: cp852 37 z 37, ..."),
+// texts it reads as Polish letters ("znaki spoza ASCII czytane jako polskie litery: cp852 37 z 37, ..."),
 // or that the texts are ASCII, which every code page reads alike; then the option to
 // type for the code page that reads the most ("; wpisz --from-code=cp852").
 void no_code_page_mark(Diagnostics& diagnostics, std::size_t non_ascii,

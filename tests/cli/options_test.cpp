@@ -201,8 +201,9 @@ TEST(Options, InfoTellsWhatTheTablesHold) {
                        ", pozycji: 3\nOstrzezenia: 1\n";
     if (!marked) {
       want +=
-          "Polskie litery w tekstach: cp852 10 z 10, mazovia 3 z 10, cp1250 0 z 10\n"
-          "Z --to-code wpisz --from-code=cp852\n";
+          "Znaki spoza ASCII czytane jako polskie litery: cp852 10 z 10, mazovia 3 z 10, cp1250 0 "
+          "z 10\n"
+          "Przy --to-code dodaj --from-code=cp852\n";
     }
     EXPECT_EQ(run.out, fixture::error_lines(want));
     EXPECT_EQ(fixture::entry_names(folder.path), kTables);
@@ -319,7 +320,7 @@ TEST(Options, WarningsForWhatIsProbablyWrong) {
       {"nothing wrong", [](InvoiceTables&) {}, ""},
       {"the whole catalogue as goods",
        [](InvoiceTables& t) { t.goods.records.push_back(t.goods.records.front()); },
-       "Liczba rekordow dtowar.dbf (4) inna niz dpozycja.dbf (3)\n"},
+       "Liczba rekordow w dtowar.dbf (4) inna niz w dpozycja.dbf (3)\n"},
       {"payment letter in lower case",
        [](InvoiceTables& t) { fixture::set_value(t.invoice, "SPOS_ZAPL", "przelew"); },
        "Sposob zaplaty \"p\" mala litera: Platnosc= pusta (P to przelew)\n"},
@@ -330,19 +331,19 @@ TEST(Options, WarningsForWhatIsProbablyWrong) {
        "Niepoprawna data TERMIN: \"  .  .  \"\n"},
       {"quantity with a comma",
        [](InvoiceTables& t) { fixture::set_value(t.positions, "ILOSC", "1,5", 1); },
-       "Pole ILOSC w pozycji 2 to nie liczba: \"1,5\" (odczytano 1)\n"},
+       "Pole ILOSC w pozycji 2 nie jest liczba: \"1,5\" (odczytano 1)\n"},
       {"rate with letters",
        [](InvoiceTables& t) { fixture::set_value(t.goods, "PODA_OBRO", "8x", 1); },
-       "Pole PODA_OBRO w pozycji 2 to nie liczba: \"8x\" (odczytano 8)\n"},
+       "Pole PODA_OBRO w pozycji 2 nie jest liczba: \"8x\" (odczytano 8)\n"},
       {"deleted records",
        [](InvoiceTables& t) {
          t.invoice.deleted = {true};
          t.goods.deleted = {false, false, true};
        },
-       "Usuniety rekord dfaktura.dbf wyeksportowany w naglowku\n"
-       "Usuniety rekord dtowar.dbf wyeksportowany w pozycji 3\n"},
+       "Usuniety rekord z dfaktura.dbf wyeksportowany w naglowku\n"
+       "Usuniety rekord z dtowar.dbf wyeksportowany w pozycji 3\n"},
       {"no positions", [](InvoiceTables& t) { t.positions.record_count = 0; },
-       "Liczba rekordow dtowar.dbf (3) inna niz dpozycja.dbf (0)\nFaktura bez pozycji\n"},
+       "Liczba rekordow w dtowar.dbf (3) inna niz w dpozycja.dbf (0)\nFaktura bez pozycji\n"},
       {"quantity 0", [](InvoiceTables& t) { fixture::set_value(t.positions, "ILOSC", "0"); },
        "Zerowa ilosc w pozycji 1\n"},
       {"a missing field", [](InvoiceTables& t) { fixture::rename_field(t.goods, "JM", "JEDN"); },
@@ -557,8 +558,9 @@ TEST(Options, ConversionFailures) {
       {"no mark in any table",
        [](InvoiceTables&) {},
        {"--to-code=utf-8"},
-       "Brak znacznika strony kodowej w tabelach: podaj --from-code (polskie litery w "
-       "tekstach: cp852 10 z 10, mazovia 3 z 10, cp1250 0 z 10; wpisz --from-code=cp852)\n"},
+       "Brak znacznika strony kodowej w tabelach: podaj --from-code (znaki spoza ASCII czytane "
+       "jako polskie litery: cp852 10 z 10, mazovia 3 z 10, cp1250 0 z 10; wpisz "
+       "--from-code=cp852)\n"},
       {"no mark, and texts in ASCII",
        [](InvoiceTables& t) {
          t.invoice.records.resize(1);
@@ -569,7 +571,7 @@ TEST(Options, ConversionFailures) {
        },
        {"--to-code=cp1250"},
        "Brak znacznika strony kodowej w tabelach: podaj --from-code (teksty tabel sa w ASCII: "
-       "kazdy kod da ten sam plik; wpisz np. --from-code=cp852)\n"},
+       "kazda strona kodowa da ten sam plik; wpisz np. --from-code=cp852)\n"},
       {"marks that disagree",
        [](InvoiceTables& t) {
          t.invoice.language_driver = 0x64;

@@ -291,26 +291,28 @@ TEST(ExportRun, TableFailures) {
        [](const InvoiceTables&, const Folder& f) { fixture::write_file(f / "dtowar.dbf", ""); }, "",
        "Uszkodzony naglowek dtowar.dbf\n"},
       {"positions count 0", [](InvoiceTables& t) { t.positions.record_count = 0; }, nullptr, "",
-       "Liczba rekordow dtowar.dbf (3) inna niz dpozycja.dbf (0)\nFaktura bez pozycji\n",
+       "Liczba rekordow w dtowar.dbf (3) inna niz w dpozycja.dbf (0)\nFaktura bez pozycji\n",
        fixture::header_section_of(golden)},
       // The count is unsigned: 2^31 is two billion positions, not a negative number.
       {"positions count with the top bit set",
        [](InvoiceTables& t) { t.positions.record_count = 0x80000000U; }, nullptr, "",
-       "Liczba rekordow dtowar.dbf (3) inna niz dpozycja.dbf (2147483648)\n"
+       "Liczba rekordow w dtowar.dbf (3) inna niz w dpozycja.dbf (2147483648)\n"
        "Niepelna tabela dpozycja.dbf\n"},
       {"positions count 2^32-1", [](InvoiceTables& t) { t.positions.record_count = 0xFFFFFFFFU; },
        nullptr, "",
-       "Liczba rekordow dtowar.dbf (3) inna niz dpozycja.dbf (4294967295)\n"
+       "Liczba rekordow w dtowar.dbf (3) inna niz w dpozycja.dbf (4294967295)\n"
        "Niepelna tabela dpozycja.dbf\n"},
       {"positions table ends before its count",
        [](InvoiceTables& t) { t.positions.record_count = 5; }, nullptr, "",
-       "Liczba rekordow dtowar.dbf (3) inna niz dpozycja.dbf (5)\nNiepelna tabela dpozycja.dbf\n"},
+       "Liczba rekordow w dtowar.dbf (3) inna niz w dpozycja.dbf (5)\nNiepelna tabela "
+       "dpozycja.dbf\n"},
       {"positions count below the records there",
        [](InvoiceTables& t) { t.positions.record_count = 2; }, nullptr, "",
-       "Liczba rekordow dtowar.dbf (3) inna niz dpozycja.dbf (2)\n", two_positions},
+       "Liczba rekordow w dtowar.dbf (3) inna niz w dpozycja.dbf (2)\n", two_positions},
       {"goods table ends before the positions",
        [](InvoiceTables& t) { t.goods.records.pop_back(); }, nullptr, "",
-       "Liczba rekordow dtowar.dbf (2) inna niz dpozycja.dbf (3)\nNiepelna tabela dtowar.dbf\n"},
+       "Liczba rekordow w dtowar.dbf (2) inna niz w dpozycja.dbf (3)\nNiepelna tabela "
+       "dtowar.dbf\n"},
   };
   cases.insert(cases.end(), std::begin(kCases), std::end(kCases));
   for (const Case& c : cases) {

@@ -42,7 +42,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 bool is_warning(const std::string& line) {
   for (const char* warning :
        {"Brak pola ", "Zerowa ilosc w pozycji ", "Koniec linii zamieniony na spacje: ",
-        "Liczba rekordow dtowar.dbf (", "Faktura bez pozycji", "Usuniety rekord ",
+        "Liczba rekordow w dtowar.dbf (", "Faktura bez pozycji", "Usuniety rekord ",
         "Nieznany sposob zaplaty \"", "Sposob zaplaty \"", "Niepoprawna data ", "Pole "}) {
     if (line.starts_with(warning)) return true;
   }

@@ -75,7 +75,7 @@ TEST(HeaderSection, LinesFromTheInvoiceTable) {
        "Brak pola SPOS_ZAPL w dfaktura.dbf\nNieznany sposob zaplaty \"\": Platnosc= pusta\n"},
       {"deleted first record is read like any other",
        [](InvoiceTables& t) { t.invoice.deleted = {true}; }, "Nr=", "12        /2026",
-       "Usuniety rekord dfaktura.dbf wyeksportowany w naglowku\n"},
+       "Usuniety rekord z dfaktura.dbf wyeksportowany w naglowku\n"},
   };
   fixture::expect_lines(kCases);
 }

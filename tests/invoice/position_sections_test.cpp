@@ -97,16 +97,16 @@ TEST(PositionSections, LayoutsThatGiveTheSameInvoice) {
        [](InvoiceTables& t) {
          t.positions.deleted = t.goods.deleted = {true, false, true};
        },
-       "Usuniety rekord dpozycja.dbf wyeksportowany w pozycji 1\n"
-       "Usuniety rekord dtowar.dbf wyeksportowany w pozycji 1\n"
-       "Usuniety rekord dpozycja.dbf wyeksportowany w pozycji 3\n"
-       "Usuniety rekord dtowar.dbf wyeksportowany w pozycji 3\n"},
+       "Usuniety rekord z dpozycja.dbf wyeksportowany w pozycji 1\n"
+       "Usuniety rekord z dtowar.dbf wyeksportowany w pozycji 1\n"
+       "Usuniety rekord z dpozycja.dbf wyeksportowany w pozycji 3\n"
+       "Usuniety rekord z dtowar.dbf wyeksportowany w pozycji 3\n"},
       {"the goods record count is not consulted",
        [](InvoiceTables& t) { t.goods.record_count = 0; },
-       "Liczba rekordow dtowar.dbf (0) inna niz dpozycja.dbf (3)\n"},
+       "Liczba rekordow w dtowar.dbf (0) inna niz w dpozycja.dbf (3)\n"},
       {"more goods than positions",
        [](InvoiceTables& t) { t.goods.records.push_back(t.goods.records.front()); },
-       "Liczba rekordow dtowar.dbf (4) inna niz dpozycja.dbf (3)\n"},
+       "Liczba rekordow w dtowar.dbf (4) inna niz w dpozycja.dbf (3)\n"},
       {"no end-of-file marker",
        [](InvoiceTables& t) {
          t.positions.end_of_file_marker = t.goods.end_of_file_marker = false;

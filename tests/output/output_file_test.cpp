@@ -1210,7 +1210,7 @@ TEST(InvoiceOutput, AFileWrittenInPlaceIsEmptiedOnlyForAWholeInvoice) {
       fixture::run_invoice_export(folder.path, {"disk/faktura.txt"}, {.unprivileged = true});
   EXPECT_EQ(full.status, 1);
   EXPECT_TRUE(full.err.ends_with(
-      "\nBlad zapisu disk/faktura.txt: brak miejsca na dysku; plik zapisany tylko w czesci\n"))
+      "\nBlad zapisu disk/faktura.txt: brak miejsca na dysku; plik zapisany tylko czesciowo\n"))
       << full.err;
 }
 

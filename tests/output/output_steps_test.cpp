@@ -240,7 +240,7 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        {},
        "part",
        1,
-       written + "brak miejsca na dysku; plik zapisany tylko w czesci\n"},
+       written + "brak miejsca na dysku; plik zapisany tylko czesciowo\n"},
       {"in place: the file cannot be synced",
        [] { output::steps.sync_file = [](const platform::File&) { return kIoError; }; },
        true,
@@ -259,7 +259,7 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        {},
        "new",
        1,
-       written + "Input/output error; plik zapisany tylko w czesci\n"},
+       written + "Input/output error; plik zapisany tylko czesciowo\n"},
   };
   for (const Case& c : kCases) check(c, fixture::sample_invoice());
 }

@@ -159,7 +159,8 @@ const std::map<std::string, Scenario>& scenarios() {
        {nullptr,
         {"--to-code=utf-8", "faktura.txt"},
         {{"<hint>",
-          "polskie litery w tekstach: cp852 10 z 10, mazovia 3 z 10, cp1250 0 z 10; wpisz "
+          "znaki spoza ASCII czytane jako polskie litery: cp852 10 z 10, mazovia 3 z 10, cp1250 0 "
+          "z 10; wpisz "
           "--from-code=cp852"}}}},
       {"Nieznany znacznik strony kodowej 0x<byte> w <table>: podaj --from-code",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
@@ -212,7 +213,7 @@ const std::map<std::string, Scenario>& scenarios() {
         },
         {"--strict", "faktura.txt"},
         {{"<n>", "1"}, {"<path>", "faktura.txt"}}}},
-      {"Liczba rekordow dtowar.dbf (<n>) inna niz dpozycja.dbf (<m>)",
+      {"Liczba rekordow w dtowar.dbf (<n>) inna niz w dpozycja.dbf (<m>)",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
           t.goods.records.push_back(t.goods.records.front());
           fixture::write_file(f / "dtowar.dbf", fixture::table_bytes(t.goods));
@@ -248,7 +249,7 @@ const std::map<std::string, Scenario>& scenarios() {
         {{"<field>", "DAT_S"}, {"<written>", "26.-1.-1"}},
         "\n",
         0}},
-      {"Pole <field> <where> to nie liczba: \"<text>\" (odczytano <number>)",
+      {"Pole <field> <where> nie jest liczba: \"<text>\" (odczytano <number>)",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
           fixture::set_value(t.positions, "WART_ZL", "12x", 2);
           fixture::write_file(f / "dpozycja.dbf", fixture::table_bytes(t.positions));
@@ -257,7 +258,7 @@ const std::map<std::string, Scenario>& scenarios() {
         {{"<field>", "WART_ZL"}, {"<where>", "w pozycji 3"}, {"<text>", "12x"}, {"<number>", "12"}},
         "\n",
         0}},
-      {"Usuniety rekord <table> wyeksportowany <where>",
+      {"Usuniety rekord z <table> wyeksportowany <where>",
        {[](InvoiceTables& t, const std::filesystem::path& f) {
           t.positions.deleted = {true};
           fixture::write_file(f / "dpozycja.dbf", fixture::table_bytes(t.positions));

@@ -406,13 +406,13 @@ TEST(WindowsProgram, BatchFileLogForAScheduledTask) {
   const ProgramRun warned = task(root / "Eksport");
   EXPECT_EQ(warned.status, 0u);
   EXPECT_EQ(fixture::read_file(invoice), fixture::read_file(path(EXAMPLES_FOLDER) / "faktura.txt"));
-  EXPECT_NE(warned.err.find("Usuniety rekord dtowar.dbf wyeksportowany w pozycji 1\r\n"),
+  EXPECT_NE(warned.err.find("Usuniety rekord z dtowar.dbf wyeksportowany w pozycji 1\r\n"),
             std::string::npos)
       << warned.err;
   logged = log_lines(log);
   ASSERT_EQ(logged.size(), 4u) << fixture::read_file(log);
   EXPECT_NE(logged[2].find(" kod 0 "), std::string::npos) << logged[2];
-  EXPECT_EQ(logged[3], "Usuniety rekord dtowar.dbf wyeksportowany w pozycji 1");
+  EXPECT_EQ(logged[3], "Usuniety rekord z dtowar.dbf wyeksportowany w pozycji 1");
 }
 
 // The shop's settings file, in a ProgramData folder of the test's own: the batch file
