@@ -374,9 +374,9 @@ std::vector<const char*> option_words(std::list<std::string>& texts, std::string
 bool read_settings(Reading& reading, const char* file, bool optional, LogSetting& log) {
   CommandLine& line = reading.line;
   platform::File opened;
-  platform::FileIdentity identity;
+  platform::FileVersion version;
   std::string bytes(kMaxSettingsSize + 1, '\0');
-  platform::Error error = platform::open_for_reading(file, opened, identity);
+  platform::Error error = platform::open_for_reading(file, opened, version);
   const bool missing = error.problem == platform::Problem::no_such_file ||
                        error.problem == platform::Problem::no_such_folder;
   if (missing && optional) return true;

@@ -37,15 +37,11 @@ struct Run {
   invoice::ValueRules rules;  // its conversion, if any, is the one above
 };
 
-// The table whose place in the tables' folder the output would take, whether or not
-// that table exists yet; null for any other output.
-const char* table_at_output(const Run& run, const output::OutputFile& output) {
-  platform::Entry tables_folder;
-  if (platform::look_at_path(run.tables.empty() ? "." : run.options.tables, tables_folder)) {
-    return nullptr;
-  }
-  const std::string_view name = output::name_in_folder(output, tables_folder.identity);
-  if (name.empty()) return nullptr;
+// The table whose name the output has, in any letter case and in any folder: no file
+// named as a table (a view of the tables' folder through another mount, another name
+// of it) may become the invoice. Null for any other output.
+const char* table_at_output(const output::OutputFile& output) {
+  const std::string_view name = output::output_name(output);
   for (const char* table_name : invoice::kTableNames) {
     if (text::same_name_ignoring_case(name, table_name)) return table_name;
   }
@@ -58,7 +54,7 @@ const char* table_at_output(const Run& run, const output::OutputFile& output) {
 bool open_table_to_read(const Run& run, InputTable& input, const char* name,
                         const invoice::InvoiceOutput& output) {
   if (!open_input_table(run.diagnostics, input, name, run.tables)) return false;
-  if (output::is_output(output.file, input.table.identity)) {
+  if (output::is_output(output.file, input.table.version.identity)) {
     report::output_is_table(run.diagnostics, output.path, name);
     return false;
   }
@@ -129,23 +125,58 @@ void check_record(const Run& run, table::RecordChunk record, std::string_view ta
   }
 }
 
+// How many times the tables are read when one of them changes while they are read:
+// a sales program writing the next invoice is done in far less.
+constexpr int kReadAttempts = 3;
+
+// How writing the invoice ended: whole, failed (a message said why), or cut short by a
+// table that changed while it was read, which changed names.
+struct Written {
+  bool whole = false;
+  const char* changed = nullptr;
+};
+
+// Whether the table is the version it was when opened; the name of one that changed,
+// or null. A look that fails is a failed read, said as one.
+bool unchanged(const Run& run, const InputTable& input, Written& written) {
+  platform::Error error;
+  if (table::table_unchanged(input.table, error)) return true;
+  if (error) {
+    report::failure(run.diagnostics, report::kReadFailed, input.name, error);
+  } else {
+    written.changed = input.name.data();  // a table's name, ended as a literal is
+  }
+  return false;
+}
+
+// Reads the table's next record; at its end, or when reading failed, says why, unless
+// the table changed meanwhile (which cut it short).
+bool read_record(const Run& run, InputTable& input, std::string_view problem, Written& written) {
+  if (table::read_record_chunk(input.table, input.chunk)) return true;
+  if (!input.table.read_error && !unchanged(run, input, written)) return false;
+  return report_unread_record(run.diagnostics, input, problem);
+}
+
 // The header section from the invoice table's first record, then a section for each
-// position: the k-th positions record with the k-th goods record.
-bool write_invoice(const Run& run, invoice::InvoiceOutput& output) {
+// position: the k-th positions record with the k-th goods record. Each table is one
+// version of it, or the invoice is not whole.
+Written write_invoice(const Run& run, invoice::InvoiceOutput& output) {
+  Written written;
   {
     InputTable invoice;
-    if (!open_table_to_read(run, invoice, invoice::kInvoiceTableName, output)) return false;
-    if (!read_input_record(run.diagnostics, invoice, report::kNoRecord)) return false;
+    if (!open_table_to_read(run, invoice, invoice::kInvoiceTableName, output)) return written;
+    if (!read_record(run, invoice, report::kNoRecord, written)) return written;
     check_record(run, invoice.chunk, invoice::kInvoiceTableName, 0);
     if (!invoice::write_header_section(output, run.diagnostics, run.rules,
                                        table::table_fields(invoice.table), invoice.chunk)) {
-      return false;
+      return written;
     }
+    if (!unchanged(run, invoice, written)) return written;
   }  // the invoice table is closed before the positions table is opened
   InputTable positions;
   InputTable goods;
-  if (!open_table_to_read(run, positions, invoice::kPositionsTableName, output)) return false;
-  if (!open_table_to_read(run, goods, invoice::kGoodsTableName, output)) return false;
+  if (!open_table_to_read(run, positions, invoice::kPositionsTableName, output)) return written;
+  if (!open_table_to_read(run, goods, invoice::kGoodsTableName, output)) return written;
   const invoice::PositionFields fields =
       invoice::locate_position_fields(run.diagnostics, positions.table, goods.table);
   // Only the positions table's count is consulted; the goods table just has to keep
@@ -156,17 +187,43 @@ bool write_invoice(const Run& run, invoice::InvoiceOutput& output) {
   }
   if (run.rules.check && position_count == 0) report::warn_no_positions(run.diagnostics);
   for (std::uint64_t number = 1; number <= position_count; ++number) {
-    if (output.error) return false;
-    if (!read_input_record(run.diagnostics, positions, report::kTableIncomplete)) return false;
-    if (!read_input_record(run.diagnostics, goods, report::kTableIncomplete)) return false;
+    if (output.error) return written;
+    if (!read_record(run, positions, report::kTableIncomplete, written)) return written;
+    if (!read_record(run, goods, report::kTableIncomplete, written)) return written;
     check_record(run, positions.chunk, invoice::kPositionsTableName, number);
     check_record(run, goods.chunk, invoice::kGoodsTableName, number);
     if (!invoice::write_position_section(output, run.diagnostics, run.rules, number, fields,
                                          positions.chunk, goods.chunk)) {
+      return written;
+    }
+  }
+  written.whole =
+      !output.error && unchanged(run, positions, written) && unchanged(run, goods, written);
+  return written;
+}
+
+// Writes the invoice from one version of each table: when one changed while it was
+// read, what was written is dropped and the tables are read again, kReadAttempts
+// times at most. False, with a message, when the invoice could not be written.
+bool write_one_version(const Run& run, invoice::InvoiceOutput& output) {
+  const std::size_t warnings_before = run.diagnostics.warnings;
+  for (int attempt = 1;; ++attempt) {
+    const Written written = write_invoice(run, output);
+    if (written.whole) return true;
+    if (written.changed == nullptr) return false;
+    if (attempt == kReadAttempts) {
+      report::table_kept_changing(run.diagnostics, written.changed, kReadAttempts);
+      return false;
+    }
+    report::table_read_again(run.diagnostics, written.changed);
+    // The warnings of the version read last are the ones that count.
+    run.diagnostics.warnings = warnings_before;
+    if (const platform::Error error = invoice::start_again(output)) {
+      report::commit_failure(run.diagnostics, output.path, error,
+                             output::what_failure_left(output.file));
       return false;
     }
   }
-  return !output.error;
 }
 
 // --tables names a folder, or the run stops before anything else.
@@ -220,7 +277,7 @@ int export_invoice(Run& run) {
     report::cannot_open_output(run.diagnostics, path, error);
     return kExitFailure;
   }
-  if (const char* table_name = table_at_output(run, output.file)) {
+  if (const char* table_name = table_at_output(output.file)) {
     report::output_is_table(run.diagnostics, path, table_name);
     return kExitFailure;
   }
@@ -228,7 +285,7 @@ int export_invoice(Run& run) {
     report::cannot_open_output(run.diagnostics, path, error);
     return kExitFailure;
   }
-  if (!write_invoice(run, output)) {
+  if (!write_one_version(run, output)) {
     // A failed write stopped the run: say so, as no other message did.
     if (output.error) {
       report::commit_failure(run.diagnostics, path, output.error,
@@ -266,7 +323,7 @@ int show_tables(Run& run) {
   }
   invoice::InvoiceOutput nowhere;
   nowhere.discard = true;
-  const bool exported = write_invoice(run, nowhere);
+  const bool exported = write_one_version(run, nowhere);
   if (nowhere.written == 0) nowhere.head.assign(nowhere.buffer.get(), nowhere.used);
   report::TablesInfo info;
   info.folder = run.tables;

@@ -51,15 +51,17 @@ bool open_input_table(report::Diagnostics& diagnostics, InputTable& input, const
   bool folder_holds_tables = true;
   if (opened.status == table::OpenStatus::cannot_open &&
       opened.error.problem == platform::Problem::no_such_file) {
-    std::vector<std::string> matches;
+    // The folder's names are looked at one by one, and only the table's are kept: a
+    // folder of many other files costs no memory.
     folder_holds_tables = false;
-    for (std::string& entry : platform::folder_names(folder.empty() ? "." : std::string(folder))) {
-      for (const char* table_name : invoice::kTableNames) {
-        folder_holds_tables =
-            folder_holds_tables || text::same_name_ignoring_case(entry, table_name);
-      }
-      if (text::same_name_ignoring_case(entry, name)) matches.push_back(std::move(entry));
-    }
+    std::vector<std::string> matches = platform::folder_names(
+        folder.empty() ? "." : std::string(folder), [&](std::string_view entry) {
+          for (const char* table_name : invoice::kTableNames) {
+            folder_holds_tables =
+                folder_holds_tables || text::same_name_ignoring_case(entry, table_name);
+          }
+          return text::same_name_ignoring_case(entry, name);
+        });
     if (matches.size() > 1) {
       std::sort(matches.begin(), matches.end());  // the folder's order is no order
       report::ambiguous_table(diagnostics, name, matches);

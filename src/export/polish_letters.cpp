@@ -46,7 +46,11 @@ std::optional<PolishLetterCount> count_polish_letters(report::Diagnostics& diagn
     InputTable input;
     if (!open_input_table(diagnostics, input, name, folder)) return std::nullopt;
     const std::span<const table::FieldDescriptor> fields = table::table_fields(input.table);
-    while (table::read_record_chunk(input.table, input.chunk)) {
+    // The records the header counts: what lies after them is no part of the table, and
+    // may be any size.
+    for (std::uint32_t record = 0; record < input.table.header.record_count &&
+                                   table::read_record_chunk(input.table, input.chunk);
+         ++record) {
       std::size_t offset = 1;  // after the deletion flag
       for (const table::FieldDescriptor& field : fields) {
         // Character fields alone: fields of other types may hold any byte.

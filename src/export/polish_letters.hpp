@@ -21,8 +21,9 @@ struct PolishLetterCount {
   std::array<report::PolishLetters, kPolishCodePageCount> pages;
 };
 
-// Counts the bytes of every record of the three tables in folder (the working folder
-// when empty). Nothing, with a message, when a table cannot be opened.
+// Counts the bytes of the records each of the three tables counts in its header, in
+// folder (the working folder when empty). Nothing, with a message, when a table cannot
+// be opened.
 std::optional<PolishLetterCount> count_polish_letters(report::Diagnostics& diagnostics,
                                                       std::string_view folder);
 

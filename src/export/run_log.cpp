@@ -157,7 +157,7 @@ void add_to_log(report::Diagnostics& diagnostics, const cli::Options& options,
     return;
   }
   const auto give_up = std::chrono::steady_clock::now() + kLockWait;
-  while (platform::lock_file(log).problem == platform::Problem::in_use &&
+  while (platform::lock_file(log, false).problem == platform::Problem::in_use &&
          std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(kLockRetry);
   }

@@ -20,6 +20,15 @@ void write_out(InvoiceOutput& output) {
   }
 }
 
+platform::Error start_again(InvoiceOutput& output) {
+  output.used = 0;
+  output.head.clear();
+  const bool wrote = output.written != 0 && !output.discard;
+  output.written = 0;
+  output.error = {};
+  return wrote ? output::start_again(output.file) : platform::Error{};
+}
+
 platform::Error finish_invoice_output(InvoiceOutput& output) {
   if (output.error) return output.error;
   const std::span<const char> rest(output.buffer.get(), output.used);

@@ -58,6 +58,10 @@ inline void advance_to(InvoiceOutput& output, const char* end) {
   output.used = static_cast<std::size_t>(end - output.buffer.get());
 }
 
+// Drops what was written so far, in the buffer and in the output file, so that the
+// invoice can be written from its start again.
+platform::Error start_again(InvoiceOutput& output);
+
 // Writes what is buffered and puts the invoice in place of the output path. On
 // failure the output path is left as it was, and the error says why.
 platform::Error finish_invoice_output(InvoiceOutput& output);

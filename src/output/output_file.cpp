@@ -137,6 +137,7 @@ void start_over(Held& output) {
   output.delivery = Delivery::undecided;
   output.names_stay = false;
   output.systems_link = false;
+  output.backing = {};
   output.folder = {};
   output.name.clear();
   output.target = {};
@@ -224,11 +225,14 @@ Error settle_existing_file(Held& output, int links_followed) {
 
 // A device, FIFO or terminal under the output's name, opened through the folder the
 // walk reached: a FIFO without a reader yet is opened, waiting for one, only when
-// there is something to write.
+// there is something to write. A disk made of a file (a loop device) is known by that
+// file too, which may be a table.
 Error settle_device(Held& output, int links_followed) {
   if (const Error error = hold_existing(output, links_followed)) return error;
   output.existing.reset();
-  return open_target_in_place(output, InPlace::device);
+  if (const Error error = open_target_in_place(output, InPlace::device)) return error;
+  if (output.destination) (void)steps.backing_file_of(output.destination, output.backing);
+  return {};
 }
 
 // The output is one of the process's own descriptors: written through it as it is.
@@ -273,6 +277,7 @@ Error look_once(const char* path, Held& output) {
   switch (output.target.kind) {
     case EntryKind::file:
       return settle_existing_file(output, links_followed);
+    case EntryKind::pipe:
     case EntryKind::other:
       return settle_device(output, links_followed);
     default:
@@ -305,18 +310,25 @@ Error create_temporary_file(Held& output, bool private_file) {
 }
 
 // Whether the temporary name still names the new file, and not what another program
-// may have put there meanwhile.
-bool temporary_name_is_ours(const Held& output) {
+// may have put there meanwhile: kKeepsChanging when it does not, the look's own error
+// when it failed.
+Error temporary_name_is_ours(const Held& output) {
   platform::Entry entry;
-  return !steps.look_at(output.folder, output.temporary_name, entry) &&
-         entry.kind == EntryKind::file && entry.identity == output.created;
+  if (const Error error = steps.look_at(output.folder, output.temporary_name, entry)) {
+    return error;
+  }
+  return entry.kind == EntryKind::file && entry.identity == output.created ? Error{}
+                                                                           : kKeepsChanging;
 }
 
 // Takes the temporary name away, if it is still the run's own file's.
 void remove_temporary_name(Held& output) {
   if (output.temporary_name.empty()) return;
-  // A name that no longer names the run's own file is another program's to keep.
-  if (temporary_name_is_ours(output) && steps.remove_name(output.folder, output.temporary_name)) {
+  // A name that no longer names the run's own file is another program's to keep; one
+  // that cannot be looked at is said to be left.
+  const Error ours = temporary_name_is_ours(output);
+  if ((ours && ours != kKeepsChanging) ||
+      (!ours && steps.remove_name(output.folder, output.temporary_name))) {
     output.aftermath.left_behind = output.temporary_name;
   }
   platform::forget_at_signal();
@@ -352,7 +364,7 @@ Error put_new_file_in_place(Held& output) {
     if (const Error error = name_unnamed_file(output)) return error;
   }
   if (const Error error = steps.close_new_file(output.file)) return error;
-  if (!temporary_name_is_ours(output)) return kKeepsChanging;
+  if (const Error error = temporary_name_is_ours(output)) return error;
   // A file another program holds open (an importer reading it) is waited for.
   const Error renamed = retry_while_held(
       [&] {
@@ -367,12 +379,10 @@ Error put_new_file_in_place(Held& output) {
   return {};
 }
 
-// Writes bytes into what is written in place; a regular file holds part of them
-// until the last are written.
+// Writes bytes into what is written in place; a regular file or a disk holds part of
+// them until the last are written.
 Error write_into_destination(Held& output, std::span<const char> bytes) {
-  if (output.target.kind == EntryKind::file) {
-    output.aftermath.path = Aftermath::Path::partly_written;
-  }
+  if (output.target.stores_bytes) output.aftermath.path = Aftermath::Path::partly_written;
   return steps.write_bytes(output.destination, bytes);
 }
 
@@ -391,20 +401,35 @@ Error copy_scratch_file(Held& output) {
   }
 }
 
-// Locks a regular file written in place, trying again while another program holds it,
-// for two seconds at most. The lock is taken on an open file of the run's own, so that
-// it excludes other runs even where they share the caller's open file (standard output).
+// Locks what is written in place. A regular file another program holds is tried again
+// for two seconds at most; a pipe or FIFO is waited for as long as the run before
+// writes its invoice into it. The lock is taken on an open file of the run's own, so
+// that it excludes other runs even where they share the caller's open file (standard
+// output).
 Error lock_destination(Held& output) {
   const platform::File* locked = &output.destination;
   if (output.in_place == InPlace::descriptor && !steps.open_anew(output.destination, output.lock)) {
     locked = &output.lock;
   }
-  return retry_while_held([&] { return steps.lock_file(*locked); }, output.aftermath.waited);
+  if (output.target.kind == EntryKind::pipe) return steps.lock_file(*locked, true);
+  return retry_while_held([&] { return steps.lock_file(*locked, false); }, output.aftermath.waited);
 }
 
-// Writes all the bytes into what stands at the path (step 4). A regular file is locked
-// first, so that runs writing it take their turns, and signals wait from then on; a
-// FIFO, pipe or terminal may block any write, so there they wait only after it.
+// Whether the output's name still leads to the file written in place: an importer may
+// have taken it away, or put another in its place, while the run read the tables.
+Error name_still_leads_to_destination(const Held& output) {
+  platform::Entry entry;
+  if (const Error error = steps.look_at(output.folder, output.name, entry)) return error;
+  return entry.kind == EntryKind::file && entry.identity == output.target.identity
+             ? Error{}
+             : Error{Problem::taken_away, 0};
+}
+
+// Writes all the bytes into what stands at the path (step 4). A regular file, pipe or
+// FIFO is locked first, so that runs writing it take their turns; for a regular file
+// signals wait from then on, while a FIFO, pipe or terminal may block any write, so
+// there they wait only after it. A regular file named in a folder must still stand
+// under its name when written, or the run says so.
 Error write_in_place(Held& output, std::span<const char> last_bytes) {
   if (!output.destination) {
     // A FIFO that had no reader: now there is something to give it.
@@ -415,21 +440,33 @@ Error write_in_place(Held& output, std::span<const char> last_bytes) {
     if (platform::entry_of(output.destination) != output.target) return kKeepsChanging;
   }
   const bool regular = output.target.kind == EntryKind::file;
-  if (regular) {
+  if (regular || output.target.kind == EntryKind::pipe) {
     if (const Error error = lock_destination(output)) return error;
-    platform::hold_signals();
   }
+  if (regular) platform::hold_signals();
   if (output.in_place == InPlace::file) {
-    if (const Error error = steps.empty_file(output.destination)) return error;
+    if (const Error error = steps.cut_file(output.destination)) return error;
     output.aftermath.path = Aftermath::Path::partly_written;
+    if (const Error error = steps.rewind_file(output.destination)) return error;
   }
   if (output.file) {
     if (const Error error = copy_scratch_file(output)) return error;
   }
   if (const Error error = write_into_destination(output, last_bytes)) return error;
   Error synced;
-  if (regular && output.settings.sync)
+  if (regular && output.settings.sync) {
     synced = unless_unsupported(steps.sync_file(output.destination));
+    // A file the shell created for the run (> new.txt): its name too.
+    if (!synced && output.in_place == InPlace::descriptor) {
+      synced = unless_unsupported(steps.sync_folder_of(output.destination));
+    }
+  }
+  if (regular && output.in_place == InPlace::file) {
+    if (const Error error = name_still_leads_to_destination(output)) {
+      output.aftermath.path = Aftermath::Path::as_it_was;
+      return error;
+    }
+  }
   if (const Error error = steps.close_file(output.destination)) return error;
   output.aftermath.path = synced ? Aftermath::Path::not_synced : Aftermath::Path::as_it_was;
   platform::hold_signals();
@@ -509,10 +546,12 @@ Error create_output(OutputFile& file) {
     created = output.names_stay ? kNoPermission : create_temporary_file(output, replacing);
   }
   if (!created) {
+    platform::Entry entry;
+    if (const Error error = steps.look_at_file(output.file, entry)) return error;
+    output.created = entry.identity;
     if (replacing) platform::copy_owner_mode_and_attributes(output.existing, output.file);
     // Let go of the old file: Windows renames nothing over a file held open.
     output.existing.reset();
-    output.created = platform::identity_of(output.file);
     output.state = State::created;
     return {};
   }
@@ -537,6 +576,14 @@ Error write_output(OutputFile& file, std::span<const char> bytes) {
   if (!error) error = steps.write_bytes(output.file, bytes);
   if (error) output.aftermath.scratch_file = scratch;
   return error;
+}
+
+Error start_again(OutputFile& file) {
+  Held& output = held(file);
+  require(output, State::created, "start_again");
+  if (!output.file) return {};
+  if (const Error error = steps.cut_file(output.file)) return error;
+  return steps.rewind_file(output.file);
 }
 
 Error commit_output(OutputFile& file, std::span<const char> last_bytes) {
@@ -583,9 +630,13 @@ void discard_output(OutputFile& file) {
 
 bool is_output(const OutputFile& file, const platform::FileIdentity& identity) {
   const Held& output = held(file);
+  const platform::FileIdentity none;
   return (output.target.kind != EntryKind::none && output.target.identity == identity) ||
-         (output.created != platform::FileIdentity{} && output.created == identity);
+         (output.created != none && output.created == identity) ||
+         (output.backing != none && output.backing == identity);
 }
+
+std::string_view output_name(const OutputFile& file) { return held(file).name; }
 
 std::string_view name_in_folder(const OutputFile& file, const platform::FileIdentity& folder) {
   const Held& output = held(file);

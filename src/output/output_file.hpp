@@ -99,6 +99,7 @@ class OutputFile {
     platform::File file;             // what the bytes go into now: the new file, or in place
                                      // the scratch file the bytes wait in (none until needed)
     platform::FileIdentity created;  // the new file
+    platform::FileIdentity backing;  // in place: the file a disk device is made of
     std::string temporary_name;      // the new file's name while it has a temporary one
     Aftermath aftermath;
   };
@@ -124,6 +125,10 @@ platform::Error create_output(OutputFile& file);
 // commit_output.
 platform::Error write_output(OutputFile& file, std::span<const char> bytes);
 
+// created. Drops every byte written so far, so that the bytes can be written again
+// from their start.
+platform::Error start_again(OutputFile& file);
+
 // created → committed. Writes the last bytes and puts them all at the output path: the
 // new file, synced, takes its name (only if the name is still free, when keep_existing)
 // and its folder is synced; or what stands there is written in place (a regular file
@@ -137,8 +142,13 @@ platform::Error commit_output(OutputFile& file, std::span<const char> last_bytes
 // the output path is as it was.
 void discard_output(OutputFile& file);
 
-// Whether identity is what stands at the output path, or the file the bytes go into.
+// Whether identity is what stands at the output path, the file the bytes go into, or
+// the file a disk device at the path is made of.
 bool is_output(const OutputFile& file, const platform::FileIdentity& identity);
+
+// The output's last name as the walk found it, whatever folder it is in; empty for a
+// device the system names itself or one of the process's own descriptors.
+std::string_view output_name(const OutputFile& file);
 
 // The output's name, when the folder it is in is folder; empty otherwise (or for a
 // device the system names itself).

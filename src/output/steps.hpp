@@ -18,6 +18,7 @@ struct Steps {
   decltype(&platform::split_path) split_path = platform::split_path;
   decltype(&platform::open_folder) open_folder = platform::open_folder;
   decltype(&platform::look_at) look_at = platform::look_at;
+  decltype(&platform::look_at_file) look_at_file = platform::look_at_file;
   decltype(&platform::follow_link) follow_link = platform::follow_link;
   decltype(&platform::open_to_look) open_to_look = platform::open_to_look;
   decltype(&platform::may_write) may_write = platform::may_write;
@@ -25,6 +26,7 @@ struct Steps {
   decltype(&platform::names_stay) names_stay = platform::names_stay;
   decltype(&platform::open_own_descriptor) open_own_descriptor = platform::open_own_descriptor;
   decltype(&platform::open_device) open_device = platform::open_device;
+  decltype(&platform::backing_file_of) backing_file_of = platform::backing_file_of;
   decltype(&platform::open_in_place) open_in_place = platform::open_in_place;
   // The new file.
   decltype(&platform::create_unnamed_file) create_unnamed_file = platform::create_unnamed_file;
@@ -38,11 +40,12 @@ struct Steps {
   decltype(&platform::rename_over) rename_over = platform::rename_over;
   decltype(&platform::rename_to_free_name) rename_to_free_name = platform::rename_to_free_name;
   decltype(&platform::sync_folder) sync_folder = platform::sync_folder;
+  decltype(&platform::sync_folder_of) sync_folder_of = platform::sync_folder_of;
   decltype(&platform::remove_name) remove_name = platform::remove_name;
   // Writing in place.
   decltype(&platform::open_anew) open_anew = platform::open_anew;
   decltype(&platform::lock_file) lock_file = platform::lock_file;
-  decltype(&platform::empty_file) empty_file = platform::empty_file;
+  decltype(&platform::cut_file) cut_file = platform::cut_file;
   decltype(&platform::rewind_file) rewind_file = platform::rewind_file;
   decltype(&platform::read_bytes) read_bytes = platform::read_bytes;
   decltype(&platform::close_file) close_file = platform::close_file;

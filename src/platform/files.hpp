@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ enum class Problem : std::uint8_t {
   pipe_closed,     // the reading end of a pipe went away
   already_exists,  // a new file was to be created under a name that is taken
   keeps_changing,  // what stands at a path changed at every look for as long as looked
+  taken_away,      // the file written in place no longer stands under its name
+  changed,         // a file changed while it was read
   too_many_links,  // a chain of links that does not end
   unsupported,     // the system or its file system cannot take this step
   other,
@@ -101,26 +104,49 @@ struct FileIdentity {
 
 FileIdentity identity_of(const File& file);
 
-// What stands under a name: nothing, a regular file, a link, a folder, or anything
-// else (a device, FIFO, terminal or socket).
-enum class EntryKind : std::uint8_t { none, file, link, folder, other };
+// What stands under a name: nothing, a regular file, a link, a folder, a pipe (a FIFO,
+// or a pipe a process was given), or anything else (a device, terminal or socket).
+enum class EntryKind : std::uint8_t { none, file, link, folder, pipe, other };
 
 struct Entry {
   EntryKind kind = EntryKind::none;
-  FileIdentity identity;  // of whatever stands there
+  FileIdentity identity;      // of whatever stands there
+  bool stores_bytes = false;  // a regular file or a disk: what is written there stays
   friend bool operator==(const Entry&, const Entry&) = default;
 };
 
-// What an open file is.
+// What an open file is; kind none when the system cannot tell.
 Entry entry_of(const File& file);
+
+// What an open file is, or why the system cannot tell.
+Error look_at_file(const File& file, Entry& entry);
+
+// A version of a file's contents: which file, its size and when it last changed, so
+// that a reader can tell whether the file changed while it read it.
+struct FileVersion {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  std::int64_t changed = 0;  // when its contents or attributes last changed, in the
+                             // system's finest unit
+  friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
+
+// The version of an open file as it is now.
+Error version_of(const File& file, FileVersion& version);
 
 // ---------------------------------------------------------------------------------
 // Reading and writing
 
 // Opens an existing regular file for reading, sharing it with programs that have it
-// open for writing, and tells which file it is. Never waits: a folder, FIFO, device or
-// socket is refused with its problem.
-Error open_for_reading(const char* path, File& file, FileIdentity& identity);
+// open for writing, and tells which file it is and its version. Never waits: a folder,
+// FIFO, device or socket is refused with its problem.
+Error open_for_reading(const char* path, File& file, FileVersion& version);
+
+// Takes a shared lock on the whole file for reading, held until it is closed, without
+// waiting: in_use when another program holds a lock for writing (of any kind the system
+// has), so that a reader never reads a file a writer is changing. Where the file
+// system keeps no locks, nothing is locked and no error is given.
+Error lock_for_reading(const File& file);
 
 struct ReadResult {
   std::size_t count = 0;  // less than asked only at the end of the file or on an error
@@ -130,8 +156,11 @@ struct ReadResult {
 // Reads from where the file stands, until buffer is full or the file ends.
 ReadResult read_bytes(const File& file, std::span<char> buffer);
 
-// The names of the entries in the folder at path (empty if it cannot be listed).
-std::vector<std::string> folder_names(const std::string& path);
+// The names of the entries in the folder at path for which wanted says true, read one
+// by one, so that a folder of any size costs no more memory than what is wanted (none
+// if it cannot be listed).
+std::vector<std::string> folder_names(const std::string& path,
+                                      const std::function<bool(std::string_view)>& wanted);
 
 // Writes all of bytes where the file stands (at its end, for one opened to append),
 // or fails.
@@ -143,23 +172,28 @@ Error write_bytes(const File& file, std::span<const char> bytes);
 // not waited for (not_regular_file).
 Error open_for_appending(const char* path, File& file);
 
-// Cuts the file to length 0 and goes to its start.
-Error empty_file(const File& file);
+// Cuts the file to length 0, leaving where it stands as it was (rewind_file goes to
+// its start).
+Error cut_file(const File& file);
 
 // Goes back to the start of a file written so far, to read it.
 Error rewind_file(const File& file);
 
-// Takes a lock on the whole file for this open file, held until it is closed, without
-// waiting: in_use when another program holds one (the caller decides how long to try
-// again). Runs that write one file in place so take their turns. Where the file or its
-// file system keeps no locks, nothing is locked and no error is given.
-Error lock_file(const File& file);
+// Takes a lock on the whole file for this open file, held until it is closed, of every
+// kind the system has (on Linux both a record lock and flock's), so that any other
+// program's lock of either kind keeps it out: without waiting, in_use when another
+// holds one (the caller decides how long to try again); or, with wait, until the one
+// who holds it lets go (runs taking turns at one pipe). Runs that write one file in
+// place so take their turns. Where the file or its file system keeps no locks, nothing
+// is locked and no error is given.
+Error lock_file(const File& file, bool wait);
 
 // Forces what was written to the file, and its permissions, owner and attributes, onto
 // the disk, so that a power cut cannot take them: fsync, not fdatasync, since the mode
 // was set after the file was created. Never retried: after a failed sync the system may
-// have dropped the data it could not write. unsupported where the file cannot be synced
-// (a pipe or terminal, say), which is no failure of the disk.
+// have dropped the data it could not write. unsupported only for what holds no data to
+// keep (a pipe, a terminal or another character device); for a regular file or a disk
+// any error is a failure, a file system made read-only by a disk error among them.
 Error sync_file(const File& file);
 
 // ---------------------------------------------------------------------------------
@@ -185,10 +219,16 @@ Error split_path(const std::string& path, std::string& folder, std::string& name
 // under /proc) are followed by the system itself, as their text names no path.
 Error open_folder(const Folder* base, const std::string& path, Folder& folder);
 
-// Forces the names in folder (a file just named or renamed there) onto the disk.
-// unsupported where the system cannot sync a folder, which is no failure: there it
-// keeps names in order by itself.
+// Forces the names in folder (a file just named or renamed there) onto the disk. Any
+// error is a failure; unsupported only where the system has no folder to sync (Windows,
+// whose renames are written through).
 Error sync_folder(const Folder& folder);
+
+// Forces onto the disk the name under which the process's own descriptor file (a
+// regular file a shell created for it, > new.txt) stands in its folder: found from the
+// open file, and only where it still stands under that name. unsupported where the
+// system cannot tell the file's name, or it has none.
+Error sync_folder_of(const File& file);
 
 // Whether names in folder can be added but never removed or replaced (an append-only
 // folder): a file there can be written in place or named once, but a temporary name
@@ -306,6 +346,10 @@ Error rename_to_free_name(const Folder& folder, const std::string& from, const s
 
 // Removes the name name in folder.
 Error remove_name(const Folder& folder, const std::string& name);
+
+// The identity of the file a disk device is made of (a loop device over a file);
+// unsupported for any other file.
+Error backing_file_of(const File& device, FileIdentity& backing);
 
 // Opens a device that is_device_name names, for writing as it is.
 Error open_device(const char* path, File& file);

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/loop.h>
 #include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -21,6 +23,7 @@
 #include <string_view>
 
 #include "platform/files.hpp"
+#include "platform/process.hpp"
 
 namespace platform {
 namespace {
@@ -69,11 +72,18 @@ FileIdentity identity_from(const struct stat& status) {
 }
 
 Entry entry_from(const struct stat& status) {
-  const EntryKind kind = S_ISREG(status.st_mode)   ? EntryKind::file
-                         : S_ISLNK(status.st_mode) ? EntryKind::link
-                         : S_ISDIR(status.st_mode) ? EntryKind::folder
-                                                   : EntryKind::other;
-  return {kind, identity_from(status)};
+  const EntryKind kind = S_ISREG(status.st_mode)    ? EntryKind::file
+                         : S_ISLNK(status.st_mode)  ? EntryKind::link
+                         : S_ISDIR(status.st_mode)  ? EntryKind::folder
+                         : S_ISFIFO(status.st_mode) ? EntryKind::pipe
+                                                    : EntryKind::other;
+  return {kind, identity_from(status), S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)};
+}
+
+FileVersion version_from(const struct stat& status) {
+  constexpr std::int64_t kNanoseconds = 1000000000;
+  return {identity_from(status), static_cast<std::uint64_t>(status.st_size),
+          std::int64_t{status.st_ctim.tv_sec} * kNanoseconds + status.st_ctim.tv_nsec};
 }
 
 int descriptor(const File& file) { return static_cast<int>(file.handle); }
@@ -223,7 +233,21 @@ Entry entry_of(const File& file) {
   return status_of(descriptor(file), status) ? entry_from(status) : Entry{};
 }
 
-Error open_for_reading(const char* path, File& file, FileIdentity& identity) {
+Error look_at_file(const File& file, Entry& entry) {
+  struct stat status {};
+  if (!status_of(descriptor(file), status)) return last_error();
+  entry = entry_from(status);
+  return {};
+}
+
+Error version_of(const File& file, FileVersion& version) {
+  struct stat status {};
+  if (!status_of(descriptor(file), status)) return last_error();
+  version = version_from(status);
+  return {};
+}
+
+Error open_for_reading(const char* path, File& file, FileVersion& version) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat can refuse it.
   const int opened = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (opened < 0) return last_error();
@@ -234,7 +258,25 @@ Error open_for_reading(const char* path, File& file, FileIdentity& identity) {
   if (!S_ISREG(status.st_mode)) return {Problem::not_regular_file, 0};
   // O_NONBLOCK stays: a regular file's reads never wait on it.
   file = std::move(candidate);
-  identity = identity_from(status);
+  version = version_from(status);
+  return {};
+}
+
+Error lock_for_reading(const File& file) {
+  // A record lock of the open file itself and a flock lock: a writer may hold either.
+  struct flock whole {};
+  whole.l_type = F_RDLCK;
+  whole.l_whence = SEEK_SET;
+  while (fcntl(descriptor(file), F_OFD_SETLK, &whole) != 0) {
+    if (errno == EAGAIN || errno == EACCES) return {Problem::in_use, errno};
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) break;  // no locks here
+    if (errno != EINTR) return last_error();
+  }
+  while (flock(descriptor(file), LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return {Problem::in_use, errno};
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) break;
+    if (errno != EINTR) return last_error();
+  }
   return {};
 }
 
@@ -254,11 +296,14 @@ ReadResult read_bytes(const File& file, std::span<char> buffer) {
   return result;
 }
 
-std::vector<std::string> folder_names(const std::string& path) {
+std::vector<std::string> folder_names(const std::string& path,
+                                      const std::function<bool(std::string_view)>& wanted) {
   std::vector<std::string> names;
   DIR* folder = opendir(path.c_str());
   if (folder == nullptr) return names;
-  while (const dirent* entry = readdir(folder)) names.emplace_back(entry->d_name);
+  while (const dirent* entry = readdir(folder)) {
+    if (wanted(entry->d_name)) names.emplace_back(entry->d_name);
+  }
   (void)closedir(folder);
   return names;
 }
@@ -284,23 +329,28 @@ Error open_for_appending(const char* path, File& file) {
   return {};
 }
 
-Error empty_file(const File& file) {
-  if (ftruncate(descriptor(file), 0) != 0) return last_error();
-  return rewind_file(file);
+Error cut_file(const File& file) {
+  return ftruncate(descriptor(file), 0) == 0 ? Error{} : last_error();
 }
 
 Error rewind_file(const File& file) {
   return lseek(descriptor(file), 0, SEEK_SET) == 0 ? Error{} : last_error();
 }
 
-Error lock_file(const File& file) {
+Error lock_file(const File& file, bool wait) {
   // A lock of the open file itself, not of the process: it goes with the descriptor.
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
-  while (fcntl(descriptor(file), F_OFD_SETLK, &whole) != 0) {
+  while (fcntl(descriptor(file), wait ? F_OFD_SETLKW : F_OFD_SETLK, &whole) != 0) {
     if (errno == EAGAIN || errno == EACCES) return {Problem::in_use, errno};
-    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return {};  // no locks here
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) break;  // no locks here
+    if (errno != EINTR) return last_error();
+  }
+  // flock's locks are apart from record locks: another program may hold one.
+  while (flock(descriptor(file), LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+    if (errno == EWOULDBLOCK) return {Problem::in_use, errno};
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) break;
     if (errno != EINTR) return last_error();
   }
   return {};
@@ -308,7 +358,14 @@ Error lock_file(const File& file) {
 
 Error sync_file(const File& file) {
   if (fsync(descriptor(file)) == 0) return {};
-  return errno == EINVAL || errno == EROFS ? Error{Problem::unsupported, errno} : last_error();
+  const int code = errno;
+  // A pipe, terminal or character device keeps nothing for a disk; a regular file or a
+  // disk that fails to sync may have lost what was written to it.
+  struct stat status {};
+  const bool holds_data =
+      !status_of(descriptor(file), status) || S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
+  return (code == EINVAL || code == EROFS) && !holds_data ? Error{Problem::unsupported, code}
+                                                          : error_from(code);
 }
 
 Error split_path(const std::string& path, std::string& folder, std::string& name) {
@@ -374,9 +431,26 @@ Error open_folder(const Folder* base, const std::string& path, Folder& folder) {
 }
 
 Error sync_folder(const Folder& folder) {
-  if (fsync(descriptor(folder)) == 0) return {};
-  // Some file systems sync no folder; they say so.
-  return errno == EINVAL || errno == EROFS ? Error{Problem::unsupported, errno} : last_error();
+  return fsync(descriptor(folder)) == 0 ? Error{} : last_error();
+}
+
+Error sync_folder_of(const File& file) {
+  // The name the system keeps for the open file: its path, unless it has none left.
+  std::array<char, 4096> name{};
+  const ssize_t length =
+      readlink(proc_name(descriptor(file)).c_str(), name.data(), name.size() - 1);
+  if (length <= 0 || name[0] != '/') return {Problem::unsupported, ENOENT};
+  const std::string path(name.data(), static_cast<std::size_t>(length));
+  const std::size_t slash = path.find_last_of('/');
+  File folder(open_subfolder(AT_FDCWD, slash == 0 ? "/" : path.substr(0, slash).c_str(), true));
+  struct stat named {};
+  struct stat opened {};
+  if (!folder ||
+      fstatat(descriptor(folder), path.c_str() + slash + 1, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !status_of(descriptor(file), opened) || identity_from(named) != identity_from(opened)) {
+    return {Problem::unsupported, ENOENT};
+  }
+  return fsync(descriptor(folder)) == 0 ? Error{} : last_error();
 }
 
 bool names_stay(const Folder& folder) {
@@ -502,6 +576,17 @@ bool is_device_name(const char* /*path*/) { return false; }
 
 Error open_device(const char* /*path*/, File& /*file*/) { return {Problem::unsupported, ENOTSUP}; }
 
+Error backing_file_of(const File& device, FileIdentity& backing) {
+  struct stat status {};
+  if (!status_of(descriptor(device), status) || !S_ISBLK(status.st_mode)) {
+    return {Problem::unsupported, ENOTBLK};
+  }
+  loop_info64 loop{};
+  if (ioctl(descriptor(device), LOOP_GET_STATUS64, &loop) != 0) return last_error();
+  backing = {loop.lo_device, loop.lo_inode};
+  return {};
+}
+
 Error open_anew(const File& file, File& own) {
   // The name in /proc opens the file itself, not the open file behind the descriptor.
   const int opened =
@@ -613,14 +698,19 @@ Error create_scratch_file(File& file) {
   const std::string folder = scratch_folder();
   int opened = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (opened < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    // A file system without unnamed files: a private name, taken away at once.
+    // A file system without unnamed files: a private name, taken away at once, with no
+    // signal between the two that could leave it.
     std::random_device random;
+    const bool held = hold_signals();
     for (int attempt = 0; attempt < 100 && opened < 0; ++attempt) {
       const std::string path = folder + "/.invoice-export-" + std::to_string(random()) + ".tmp";
       opened = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (opened >= 0) (void)unlink(path.c_str());
       if (opened < 0 && errno != EEXIST) break;
     }
+    const int code = errno;
+    if (held) release_signals();
+    errno = code;
   }
   if (opened < 0) return errno == ENOENT ? Error{Problem::no_such_folder, errno} : last_error();
   file = File(opened);

@@ -81,7 +81,9 @@ Entry entry_of_handle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information{};
   const bool known = GetFileInformationByHandle(handle, &information) != 0;
   const FileIdentity identity = identity_of_handle(handle);
-  if (GetFileType(handle) != FILE_TYPE_DISK) return {EntryKind::other, identity};
+  const DWORD type = GetFileType(handle);
+  if (type == FILE_TYPE_PIPE) return {EntryKind::pipe, identity};
+  if (type != FILE_TYPE_DISK) return {EntryKind::other, identity};
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if (known && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
       GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) != 0 &&
@@ -91,7 +93,22 @@ Entry entry_of_handle(HANDLE handle) {
   if (known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return {EntryKind::folder, identity};
   }
-  return {EntryKind::file, identity};
+  return {EntryKind::file, identity, true};
+}
+
+// The version of an open file: its size and the later of when its contents and its
+// attributes last changed.
+bool version_of_handle(HANDLE handle, FileVersion& version) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  FILE_BASIC_INFO times{};
+  if (GetFileInformationByHandle(handle, &information) == 0 ||
+      GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times) == 0) {
+    return false;
+  }
+  version = {identity_from(information),
+             std::uint64_t{information.nFileSizeHigh} << 32 | information.nFileSizeLow,
+             std::max(times.ChangeTime.QuadPart, times.LastWriteTime.QuadPart)};
+  return true;
 }
 
 // Opens a file or folder only to learn what it is; no access to its contents.
@@ -192,7 +209,21 @@ FileIdentity identity_of(const File& file) { return identity_of_handle(handle_of
 
 Entry entry_of(const File& file) { return entry_of_handle(handle_of(file)); }
 
-Error open_for_reading(const char* path, File& file, FileIdentity& identity) {
+Error look_at_file(const File& file, Entry& entry) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(handle_of(file)) == FILE_TYPE_DISK &&
+      GetFileInformationByHandle(handle_of(file), &information) == 0) {
+    return last_error();
+  }
+  entry = entry_of_handle(handle_of(file));
+  return {};
+}
+
+Error version_of(const File& file, FileVersion& version) {
+  return version_of_handle(handle_of(file), version) ? Error{} : last_error();
+}
+
+Error open_for_reading(const char* path, File& file, FileVersion& version) {
   const std::wstring wide = to_wide(path);
   // Shared for writing and deleting: the sales program may keep its tables open.
   const HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
@@ -209,9 +240,23 @@ Error open_for_reading(const char* path, File& file, FileIdentity& identity) {
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return {Problem::is_folder, 0};
   }
+  if (!version_of_handle(opened, version)) return last_error();
   file = std::move(candidate);
-  identity = identity_from(information);
   return {};
+}
+
+Error lock_for_reading(const File& file) {
+  // Shared with other readers, refused while a writer holds any part of the file.
+  OVERLAPPED from_start{};
+  if (LockFileEx(handle_of(file), LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &from_start) !=
+      0) {
+    return {};
+  }
+  const DWORD code = GetLastError();
+  if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
+    return {Problem::in_use, static_cast<int>(code)};
+  }
+  return code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ? Error{} : error_from(code);
 }
 
 ReadResult read_bytes(const File& file, std::span<char> buffer) {
@@ -231,13 +276,15 @@ ReadResult read_bytes(const File& file, std::span<char> buffer) {
   return result;
 }
 
-std::vector<std::string> folder_names(const std::string& path) {
+std::vector<std::string> folder_names(const std::string& path,
+                                      const std::function<bool(std::string_view)>& wanted) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW found{};
   const HANDLE search = FindFirstFileW((to_wide(path) + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    names.push_back(to_utf8(found.cFileName));
+    std::string name = to_utf8(found.cFileName);
+    if (wanted(name)) names.push_back(std::move(name));
   } while (FindNextFileW(search, &found) != 0);
   (void)FindClose(search);
   return names;
@@ -267,9 +314,11 @@ Error open_for_appending(const char* path, File& file) {
   return {};
 }
 
-Error empty_file(const File& file) {
-  if (const Error error = rewind_file(file)) return error;
-  return SetEndOfFile(handle_of(file)) != 0 ? Error{} : last_error();
+Error cut_file(const File& file) {
+  FILE_END_OF_FILE_INFO end{};
+  return SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end, sizeof end) != 0
+             ? Error{}
+             : last_error();
 }
 
 Error rewind_file(const File& file) {
@@ -278,12 +327,12 @@ Error rewind_file(const File& file) {
                                                                             : last_error();
 }
 
-Error lock_file(const File& file) {
+Error lock_file(const File& file, bool wait) {
   // Every byte the file may ever have, held by no other handle. The lock goes with the
   // handle.
   OVERLAPPED from_start{};
-  if (LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                 MAXDWORD, &from_start) != 0) {
+  const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  if (LockFileEx(handle_of(file), flags, 0, MAXDWORD, MAXDWORD, &from_start) != 0) {
     return {};
   }
   const DWORD code = GetLastError();
@@ -346,6 +395,8 @@ Error open_folder(const Folder* base, const std::string& path, Folder& folder) {
 // Windows writes a rename through to the disk itself (MOVEFILE_WRITE_THROUGH) and has
 // no folder to sync.
 Error sync_folder(const Folder& /*folder*/) { return {Problem::unsupported, 0}; }
+
+Error sync_folder_of(const File& /*file*/) { return {Problem::unsupported, 0}; }
 
 bool names_stay(const Folder& /*folder*/) { return false; }
 
@@ -454,6 +505,10 @@ std::string_view path_separators() { return "\\/"; }
 std::string_view full_path_form() { return R"(C:\... albo \\serwer\...)"; }
 
 bool is_device_name(const char* path) { return full_path(to_wide(path)).starts_with(L"\\\\.\\"); }
+
+Error backing_file_of(const File& /*device*/, FileIdentity& /*backing*/) {
+  return {Problem::unsupported, ERROR_NOT_SUPPORTED};
+}
 
 Error open_device(const char* path, File& file) {
   const std::wstring full = full_path(to_wide(path));

@@ -87,8 +87,10 @@ bool slash_options();
 
 // Holds back every signal that can be held (on Windows, Ctrl+C and Ctrl+Break) until
 // release_signals, or to the end of the process: what comes meanwhile waits, and
-// whatever is still waiting when the process ends is dropped.
-void hold_signals();
+// whatever is still waiting when the process ends is dropped. True when this call held
+// them, false when they were held already (and a caller holding them for a moment
+// then leaves them held).
+bool hold_signals();
 void release_signals();
 
 // Until forget_at_signal, a signal that ends the process first removes the name name

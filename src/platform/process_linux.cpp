@@ -207,13 +207,14 @@ bool own_descriptor_identity(int number, FileIdentity& identity) {
   return true;
 }
 
-void hold_signals() {
-  if (holding) return;
+bool hold_signals() {
+  if (holding) return false;
   // SIGKILL and SIGSTOP are the system's, which it never holds back. The library's two
   // signals, if held for a temporary file, are not the caller's mask.
   mask_before_hold = set_mask(SIG_BLOCK, kEverySignal) &
                      ~(holding_librarys_signals ? kLibrarysSignals : KernelMask{0});
   holding = true;
+  return true;
 }
 
 void release_signals() {

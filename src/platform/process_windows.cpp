@@ -207,11 +207,23 @@ BOOL WINAPI ignore_interruption(DWORD event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
 }
 
+// Whether Ctrl+C and Ctrl+Break are held back now.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one process's state
+bool holding = false;
+
 }  // namespace
 
-void hold_signals() { (void)SetConsoleCtrlHandler(ignore_interruption, TRUE); }
+bool hold_signals() {
+  if (holding) return false;
+  holding = SetConsoleCtrlHandler(ignore_interruption, TRUE) != 0;
+  return holding;
+}
 
-void release_signals() { (void)SetConsoleCtrlHandler(ignore_interruption, FALSE); }
+void release_signals() {
+  if (!holding) return;
+  holding = false;
+  (void)SetConsoleCtrlHandler(ignore_interruption, FALSE);
+}
 
 // A new file marked to be deleted with its handle needs nobody to take it away.
 void remove_at_signal(const Folder& /*folder*/, const std::string& /*name*/,

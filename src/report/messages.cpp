@@ -10,6 +10,7 @@
 
 #include "platform/process.hpp"
 #include "text/code_page.hpp"
+#include "text/unicode.hpp"
 
 namespace report {
 namespace {
@@ -39,9 +40,9 @@ void put_line(Diagnostics& diagnostics, Stream stream,
 
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
-// How a control byte of a name shows in a message; nothing for any other byte.
-std::string_view escape_of(char c, std::array<char, 4>& room) {
-  switch (c) {
+// How a control byte of a name shows in a message: \n, \r, \t, or \xNN.
+std::string_view escape_of(unsigned char byte, std::array<char, 4>& room) {
+  switch (byte) {
     case '\n':
       return "\\n";
     case '\r':
@@ -49,26 +50,42 @@ std::string_view escape_of(char c, std::array<char, 4>& room) {
     case '\t':
       return "\\t";
     default:
-      break;
+      room = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+      return {room.data(), room.size()};
   }
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte >= 0x20 && byte != 0x7F) return {};
-  room = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
-  return {room.data(), room.size()};
 }
 
-// A name as a message shows it: its control bytes escaped.
-std::string escaped(std::string_view name) {
-  std::string shown_name;
+// Hands put a name as messages show it, piece by piece, allocating nothing: its control
+// characters escaped, C0 and DEL and the C1 ones (U+0080 to U+009F, which a terminal
+// takes for commands too), whether written in UTF-8 or as a byte that is no UTF-8.
+// Any other byte, in UTF-8 or not, as it is.
+template <typename Put>
+void escape_name(std::string_view name, Put put) {
   std::array<char, 4> room{};
-  for (const char c : name) {
-    const std::string_view escape = escape_of(c, room);
-    if (escape.empty()) {
-      shown_name.push_back(c);
+  for (std::size_t at = 0; at < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[at]);
+    const std::size_t sequence = text::utf8_length_at(name, at);
+    const bool c1_in_utf8 =
+        sequence == 2 && byte == 0xC2 && static_cast<unsigned char>(name[at + 1]) <= 0x9F;
+    if (byte < 0x20 || byte == 0x7F || (sequence == 0 && byte >= 0x80 && byte <= 0x9F)) {
+      put(escape_of(byte, room));
+      ++at;
+    } else if (c1_in_utf8) {
+      put(escape_of(byte, room));
+      put(escape_of(static_cast<unsigned char>(name[at + 1]), room));
+      at += 2;
     } else {
-      shown_name += escape;
+      const std::size_t length = std::max<std::size_t>(sequence, 1);
+      put(name.substr(at, length));
+      at += length;
     }
   }
+}
+
+// A name as a message shows it: its control characters escaped.
+std::string escaped(std::string_view name) {
+  std::string shown_name;
+  escape_name(name, [&shown_name](std::string_view piece) { shown_name += piece; });
   return shown_name;
 }
 
@@ -99,6 +116,10 @@ std::string reason(const platform::Error& error) {
       return "plik juz istnieje";
     case Problem::keeps_changing:
       return "plik uzywany przez inny program";
+    case Problem::taken_away:
+      return "plik usuniety albo zastapiony przez inny program w trakcie eksportu";
+    case Problem::changed:
+      return "tabela zmieniana w trakcie odczytu";
     case Problem::too_many_links:
       return platform::system_words(platform::too_many_links_code());
     case Problem::unsupported:
@@ -279,23 +300,30 @@ void commit_failure(Diagnostics& diagnostics, std::string_view output_path,
   put_line(diagnostics, Stream::err, {kWriteFailed, " ", escaped(output_path), ": ", why});
 }
 
+void table_read_again(Diagnostics& diagnostics, std::string_view table_name) {
+  put_line(diagnostics, Stream::err,
+           {"Tabela ", table_name, " zmieniona w trakcie odczytu: odczyt od nowa"});
+}
+
+void table_kept_changing(Diagnostics& diagnostics, std::string_view table_name, int attempts) {
+  put_line(diagnostics, Stream::err,
+           {kReadFailed, " ", table_name, ": ", reason({platform::Problem::changed, 0}),
+            " (czytana ", decimal(static_cast<std::uint64_t>(attempts)), " razy)"});
+}
+
 void out_of_memory(std::string_view output_path) {
-  constexpr std::string_view kProblem = "Brak pamieci na fakture ";
+  // A look at the tables (--info) has no invoice file to name.
+  const std::string_view kProblem =
+      output_path.empty() ? std::string_view("Brak pamieci") : "Brak pamieci na fakture ";
   std::array<char, 1024> line{};
   const std::string_view end_of_line = line_end(Stream::err);
-  std::array<char, 4> room{};
   char* end = std::copy(kProblem.begin(), kProblem.end(), line.data());
-  // The path escaped as name_for does, without allocating, as far as the line has room.
-  const char* const last = line.data() + line.size() - room.size() - end_of_line.size();
-  for (const char c : output_path) {
-    if (end > last) break;
-    const std::string_view escape = escape_of(c, room);
-    if (escape.empty()) {
-      *end++ = c;
-    } else {
-      end = std::copy(escape.begin(), escape.end(), end);
-    }
-  }
+  // The path escaped as escaped() does, without allocating, as far as the line has room.
+  const char* const last = line.data() + line.size() - end_of_line.size();
+  escape_name(output_path, [&end, last](std::string_view piece) {
+    if (piece.size() <= static_cast<std::size_t>(last - end))
+      end = std::copy(piece.begin(), piece.end(), end);
+  });
   end = std::copy(end_of_line.begin(), end_of_line.end(), end);
   platform::write_console(Stream::err, {line.data(), static_cast<std::size_t>(end - line.data())});
 }

@@ -106,8 +106,16 @@ constexpr std::string_view kNoRecord = "Brak rekordu w";
 void commit_failure(Diagnostics& diagnostics, std::string_view output_path,
                     const platform::Error& error, const output::Aftermath& left);
 
-// Standard error: "Brak pamieci na fakture <path>": memory ran out; whatever was
-// allocated is gone, so the line is put together without allocating.
+// Standard error: "Tabela <table> zmieniona w trakcie odczytu: odczyt od nowa", a table
+// changed while the run read it, which then reads every table again; and "Blad odczytu
+// <table>: tabela zmieniana w trakcie odczytu (czytana <n> razy)" when it kept
+// changing, and the run gave up.
+void table_read_again(Diagnostics& diagnostics, std::string_view table_name);
+void table_kept_changing(Diagnostics& diagnostics, std::string_view table_name, int attempts);
+
+// Standard error: "Brak pamieci na fakture <path>" ("Brak pamieci" for a look at the
+// tables, with no path): memory ran out; whatever was allocated is gone, so the line
+// is put together without allocating.
 void out_of_memory(std::string_view output_path);
 
 // Standard error: "Plik wyjsciowy <path> to tabela <table>".
@@ -170,9 +178,9 @@ struct PolishLetters {
 
 // "Brak znacznika strony kodowej w tabelach: podaj --from-code (<hint>)": the hint
 // says, for each code page of letters, how many of the non_ascii bytes of the tables'
-// texts it reads as Polish letters ("znaki spoza ASCII czytane jako polskie litery: cp852 37 z 37, ..."),
-// or that the texts are ASCII, which every code page reads alike; then the option to
-// type for the code page that reads the most ("; wpisz --from-code=cp852").
+// texts it reads as Polish letters ("znaki spoza ASCII czytane jako polskie litery: cp852 37 z 37,
+// ..."), or that the texts are ASCII, which every code page reads alike; then the option to type
+// for the code page that reads the most ("; wpisz --from-code=cp852").
 void no_code_page_mark(Diagnostics& diagnostics, std::size_t non_ascii,
                        std::span<const PolishLetters> letters);
 // "Nieznany znacznik strony kodowej 0x<NN> w <table>: podaj --from-code"

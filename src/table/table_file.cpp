@@ -66,7 +66,8 @@ FieldDescriptor decode_descriptor(std::span<const char, kDescriptorSize> bytes) 
 OpenedTable open_table(const char* file_name) {
   OpenedTable opened;
   TableFile& table = opened.table;
-  opened.error = platform::open_for_reading(file_name, table.file, table.identity);
+  opened.error = platform::open_for_reading(file_name, table.file, table.version);
+  if (!opened.error) opened.error = platform::lock_for_reading(table.file);
   if (opened.error) {
     opened.status = OpenStatus::cannot_open;
     return opened;
@@ -113,6 +114,12 @@ OpenedTable open_table(const char* file_name) {
   table.block_filled = count;
   opened.status = OpenStatus::ok;
   return opened;
+}
+
+bool table_unchanged(const TableFile& table, platform::Error& error) {
+  platform::FileVersion now;
+  error = platform::version_of(table.file, now);
+  return !error && now == table.version;
 }
 
 bool refill_and_read_record_chunk(TableFile& table, RecordChunk& chunk) {

@@ -78,7 +78,8 @@ static_assert(kReadBlockSize >= 65535, "a block must hold the longest record");
 
 struct TableFile {
   platform::File file;
-  platform::FileIdentity identity;  // which file it is, whatever name reached it
+  platform::FileVersion version;  // which file it is, whatever name reached it, and its
+                                  // version when it was opened
   TableHeader header;
   std::unique_ptr<FieldDescriptor[]> descriptors;
   std::uint16_t field_count = 0;
@@ -111,11 +112,16 @@ struct OpenedTable {
 TableHeader decode_header(std::span<const char, kHeaderSize> bytes);
 FieldDescriptor decode_descriptor(std::span<const char, kDescriptorSize> bytes);
 
-// Opens the table (a regular file) for reading and leaves it at the first record,
-// having read the descriptors and the first block of records in one go. A file
-// shorter than its header or descriptors is not refused here: the missing bytes read
-// as zero and the first record read comes up short.
+// Opens the table (a regular file) for reading, under a shared lock that keeps out a
+// writer's (in_use, as a table held by another program, while a writer holds one), and
+// leaves it at the first record, having read the descriptors and the first block of
+// records in one go. A file shorter than its header or descriptors is not refused
+// here: the missing bytes read as zero and the first record read comes up short.
 OpenedTable open_table(const char* file_name);
+
+// Whether the table is still the version it was when opened, so that what was read of
+// it is one version; false with error set when it cannot be told.
+bool table_unchanged(const TableFile& table, platform::Error& error);
 
 // read_record_chunk when the block holds too little of the next record: keeps what
 // it holds, reads more behind it, then points chunk at the record.

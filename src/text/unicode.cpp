@@ -33,41 +33,42 @@ void append_utf8(std::string& out, char32_t code_point) {
   }
 }
 
+std::size_t utf8_length_at(std::string_view bytes, std::size_t at) {
+  if (at >= bytes.size()) return 0;
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  char32_t least = 0;  // the smallest code point of that length: below it is overlong
+  char32_t code_point = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    least = 0x80;
+    code_point = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    least = 0x800;
+    code_point = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    least = 0x10000;
+    code_point = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (bytes.size() - at < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(bytes[at + i]);
+    if (!is_continuation(next)) return 0;
+    code_point = code_point << 6 | (next & 0x3F);
+  }
+  const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
+  return code_point < least || code_point > 0x10FFFF || surrogate ? 0 : length;
+}
+
 bool is_utf8(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    std::size_t length = 0;
-    char32_t least = 0;  // the smallest code point of that length: below it is overlong
-    char32_t code_point = 0;
-    if (lead < 0x80) {
-      ++at;
-      continue;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      least = 0x80;
-      code_point = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      least = 0x800;
-      code_point = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      least = 0x10000;
-      code_point = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (bytes.size() - at < length) return false;
-    for (std::size_t i = 1; i < length; ++i) {
-      const auto next = static_cast<unsigned char>(bytes[at + i]);
-      if (!is_continuation(next)) return false;
-      code_point = code_point << 6 | (next & 0x3F);
-    }
-    if (code_point < least || code_point > 0x10FFFF ||
-        (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-      return false;
-    }
+    const std::size_t length = utf8_length_at(bytes, at);
+    if (length == 0) return false;
     at += length;
   }
   return true;

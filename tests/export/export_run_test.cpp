@@ -232,6 +232,24 @@ TEST(ExportRun, OutOfMemoryLeavesTheOutputAsItWas) {
         (std::vector<std::string>{"dfaktura.dbf", "dpozycja.dbf", "dtowar.dbf", "faktura.txt"}));
   }
   EXPECT_GT(ran_out, 16);
+
+  // A look at the tables (--info) has no invoice file: memory that runs out is said all
+  // the same.
+  std::size_t enough_to_look = starts;
+  while (run_with(enough_to_look, "--info").status != 0) {
+    enough_to_look += 8 * kPage;
+    ASSERT_LT(enough_to_look, kMost) << "the look never ran";
+  }
+  ran_out = 0;
+  for (std::size_t limit = starts; limit < enough_to_look; limit += kPage) {
+    SCOPED_TRACE(limit);
+    const fixture::RunResult run = run_with(limit, "--info");
+    if (run.status == 0) continue;
+    ++ran_out;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, fixture::error_lines("Brak pamieci\n"));
+  }
+  EXPECT_GT(ran_out, 0);
 }
 
 // A file standing where the invoice goes: it must survive every failed run untouched.

@@ -153,6 +153,34 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        "new",
        0,
        ""},
+      {"the new file cannot be looked at",
+       [] {
+         output::steps.look_at_file = [](const platform::File&, platform::Entry&) {
+           return kIoError;
+         };
+       },
+       false,
+       {},
+       "earlier",
+       1,
+       "Niemozliwe otwarcie faktura.txt: Input/output error\n"},
+      {"the temporary name cannot be looked at",
+       [] {
+         output::steps.create_unnamed_file = [](const platform::Folder&, bool, platform::File&) {
+           return kUnsupported;
+         };
+         output::steps.look_at = [](const platform::Folder& folder, const std::string& name,
+                                    platform::Entry& entry) {
+           return name.starts_with(".invoice-export-") ? kIoError
+                                                       : platform::look_at(folder, name, entry);
+         };
+       },
+       false,
+       {},
+       "earlier",
+       1,
+       written + "Input/output error; pozostal plik <tmp>\n",
+       true},
       {"the new file cannot be named",
        [] {
          output::steps.name_new_file = [](const platform::Folder&, const platform::File&,
@@ -214,7 +242,7 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
       // What stands at the path is written in place.
       {"in place: another program keeps the file locked",
        [] {
-         output::steps.lock_file = [](const platform::File&) {
+         output::steps.lock_file = [](const platform::File&, bool) {
            return Error{Problem::in_use, EAGAIN};
          };
        },
@@ -224,12 +252,35 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        1,
        written + "plik uzywany przez inny program (czekano 2 s); poprzednia faktura bez zmian\n"},
       {"in place: the file cannot be emptied",
-       [] { output::steps.empty_file = [](const platform::File&) { return kIoError; }; },
+       [] { output::steps.cut_file = [](const platform::File&) { return kIoError; }; },
        true,
        {},
        "earlier",
        1,
        written + "Input/output error\n"},
+      {"in place: emptied, the file cannot go back to its start",
+       [] { output::steps.rewind_file = [](const platform::File&) { return kIoError; }; },
+       true,
+       {},
+       "part",
+       1,
+       written + "Input/output error; plik zapisany tylko czesciowo\n"},
+      {"in place: the file's name was taken away meanwhile",
+       [] {
+         output::steps.look_at = [](const platform::Folder& folder, const std::string& name,
+                                    platform::Entry& entry) {
+           if (name == "faktura.txt" && ++calls == 2) {
+             entry = {};
+             return Error{};
+           }
+           return platform::look_at(folder, name, entry);
+         };
+       },
+       true,
+       {},
+       "new",
+       1,
+       written + "plik usuniety albo zastapiony przez inny program w trakcie eksportu\n"},
       {"in place: the write fails",
        [] {
          output::steps.write_bytes = [](const platform::File&, std::span<const char>) {

@@ -47,9 +47,9 @@ const std::string& program_for_nobody(const std::string& program) {
 // a program named in the options runs as it is.
 std::vector<std::string> command_line(const std::vector<std::string>& arguments,
                                       const RunOptions& options = {}) {
-  std::vector<std::string> argv_strings;
+  std::vector<std::string> argv_strings = options.under;
   const char* wrapper = std::getenv("INVOICE_EXPORT_WRAPPER");
-  if (wrapper != nullptr && options.program.empty()) {
+  if (wrapper != nullptr && options.program.empty() && options.under.empty()) {
     std::istringstream words(wrapper);
     for (std::string word; words >> word;) argv_strings.push_back(word);
   }

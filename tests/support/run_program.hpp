@@ -46,6 +46,9 @@ struct RunOptions {
   // shares one with the programs of a group ( a & b ) > file.
   std::optional<int> stdout_descriptor = std::nullopt;
   std::vector<std::string> environment = {};  // NAME=value, added to the test's own
+  // A command with its options that the program runs under (strace, to make a call
+  // fail as a failing disk would), in place of INVOICE_EXPORT_WRAPPER.
+  std::vector<std::string> under = {};
 };
 
 // Runs the program under test with the given arguments (program name excluded) in
