@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -362,17 +363,21 @@ const std::map<std::string, Scenario>& scenarios() {
   return kScenarios;
 }
 
-// Running out of memory needs a tight limit and the build without sanitizers:
-// ExportRun.OutOfMemoryLeavesTheOutputAsItWas checks this message.
-const std::string kTestedElsewhere = "Brak pamieci na fakture <path>";
+// Messages that another test makes: running out of memory needs a tight limit and the
+// build without sanitizers (ExportRun.OutOfMemoryLeavesTheOutputAsItWas), a table that
+// changes while it is read another process at work
+// (StatusZero.ATableThatChangesWhileReadGivesNoMixedInvoice).
+const std::set<std::string> kTestedElsewhere = {
+    "Brak pamieci na fakture <path>", "Brak pamieci",
+    "Tabela <table> zmieniona w trakcie odczytu: odczyt od nowa"};
 
 TEST(DocumentedMessages, EveryDocumentedMessageIsWhatTheProgramPrints) {
   const std::vector<DocumentedMessage> documented = readme_messages();
-  ASSERT_EQ(documented.size(), scenarios().size() + 1)
+  ASSERT_EQ(documented.size(), scenarios().size() + kTestedElsewhere.size())
       << "a message is documented or tested, not both";
   for (const DocumentedMessage& message : documented) {
     SCOPED_TRACE(message.text);
-    if (message.text == kTestedElsewhere) continue;
+    if (kTestedElsewhere.contains(message.text)) continue;
     const auto found = scenarios().find(message.text);
     ASSERT_NE(found, scenarios().end()) << "no run produces this documented message";
     const Scenario& scenario = found->second;
