@@ -155,19 +155,6 @@ bool delete_on_close(HANDLE handle, bool deleted) {
                                     sizeof disposition) != 0;
 }
 
-// Replacing a file that another program holds open without sharing its deletion fails
-// as "access denied", as a real lack of permission does; asking to open it for deletion
-// with every sharing allowed tells the two apart.
-bool held_by_another_program(const std::wstring& path) {
-  const HANDLE handle = CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) {
-    CloseHandle(handle);
-    return false;
-  }
-  return GetLastError() == ERROR_SHARING_VIOLATION;
-}
-
 Error open_for_writing(const std::wstring& path, DWORD share, DWORD flags, File& file) {
   const HANDLE opened = CreateFileW(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | flags, nullptr);
@@ -563,10 +550,11 @@ Error rename_over(const Folder& folder, const std::string& from, const std::stri
     return {};
   }
   const DWORD code = GetLastError();
-  // Held open by another program (an importer reading it): in use, for the caller to
-  // try again; a lack of permission says "access denied" too.
-  const bool held = code == ERROR_SHARING_VIOLATION ||
-                    (code == ERROR_ACCESS_DENIED && held_by_another_program(target));
+  // Windows replaces no file that another program holds open, even one shared for
+  // deletion (an importer reading it, another run looking at it): "access denied", as
+  // a lack of permission would say. Whether this user may write the file was asked
+  // when the run began, so here it is a file in use, for the caller to try again.
+  const bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED;
   return held ? Error{Problem::in_use, static_cast<int>(code)} : error_from(code);
 }
 
