@@ -36,8 +36,8 @@
 // 5. Whatever was not committed is discarded when the OutputFile goes: the new file is
 //    closed (and so gone) or its temporary name removed, if that name is still its own.
 //
-// Every step goes through the table of steps.hpp, so that a test can make any of them
-// fail.
+// Every step is a call of platform/, each of which goes through the table of
+// platform/system.hpp, so that a test can make any of them fail.
 #include "output/output_file.hpp"
 
 #include <chrono>
@@ -50,7 +50,6 @@
 #include <vector>
 
 #include "output/held_file.hpp"
-#include "output/steps.hpp"
 #include "platform/process.hpp"
 
 namespace output {
@@ -151,11 +150,11 @@ void start_over(Held& output) {
 Error walk_to(const char* path, Held& output, int& links_followed) {
   std::string folder_part;
   std::string name;
-  if (const Error error = steps.split_path(path, folder_part, name)) return error;
-  if (const Error error = steps.open_folder(nullptr, folder_part, output.folder)) return error;
+  if (const Error error = platform::split_path(path, folder_part, name)) return error;
+  if (const Error error = platform::open_folder(nullptr, folder_part, output.folder)) return error;
   for (int links = 0;; ++links) {
     if (name == "." || name == "..") return kIsFolder;
-    if (const Error error = steps.look_at(output.folder, name, output.target)) return error;
+    if (const Error error = platform::look_at(output.folder, name, output.target)) return error;
     if (output.target.kind != EntryKind::link) break;
     if (output.settings.keep_existing) return kExists;
     if (platform::links_are_the_systems(output.folder)) {
@@ -164,10 +163,10 @@ Error walk_to(const char* path, Held& output, int& links_followed) {
     }
     if (links == kMaxLinks) return kTooManyLinks;
     std::string leads_to;
-    if (const Error error = steps.follow_link(output.folder, name, leads_to)) return error;
-    if (const Error error = steps.split_path(leads_to, folder_part, name)) return error;
+    if (const Error error = platform::follow_link(output.folder, name, leads_to)) return error;
+    if (const Error error = platform::split_path(leads_to, folder_part, name)) return error;
     platform::Folder next;
-    if (const Error error = steps.open_folder(&output.folder, folder_part, next)) return error;
+    if (const Error error = platform::open_folder(&output.folder, folder_part, next)) return error;
     output.folder = std::move(next);
     links_followed = links + 1;
   }
@@ -188,7 +187,7 @@ bool looks_agree(const platform::Entry& before, const platform::Entry& now, int 
 // What stands under the output's name, opened for writing in place now, written only
 // at the end. It must be what was looked at.
 Error open_target_in_place(Held& output, InPlace kind) {
-  const Error error = steps.open_in_place(output.folder, output.name, false, output.systems_link,
+  const Error error = platform::open_in_place(output.folder, output.name, false, output.systems_link,
                                           output.destination);
   if (error) return changed_if_gone(error);
   if (output.destination && platform::entry_of(output.destination) != output.target) {
@@ -203,20 +202,20 @@ Error open_target_in_place(Held& output, InPlace kind) {
 // now on the file the run deals with, pointed at only when not a regular file): refused
 // if the user may not write it as the system would refuse to open it.
 Error hold_existing(Held& output, int links_followed) {
-  if (const Error error = steps.open_to_look(output.folder, output.name, output.existing)) {
+  if (const Error error = platform::open_to_look(output.folder, output.name, output.existing)) {
     return changed_if_gone(error);
   }
   const platform::Entry held_entry = platform::entry_of(output.existing);
   if (!looks_agree(output.target, held_entry, links_followed)) return kKeepsChanging;
   output.target = held_entry;
-  return steps.may_write(output.folder, output.existing);
+  return platform::may_write(output.folder, output.existing);
 }
 
 // An existing regular file under the output's name: written in place if no rename can
 // replace it, or if a temporary name beside it would stay for good; replaced otherwise.
 Error settle_existing_file(Held& output, int links_followed) {
   if (const Error error = hold_existing(output, links_followed)) return error;
-  if (!steps.renames_over(output.folder, output.existing) || output.names_stay) {
+  if (!platform::renames_over(output.folder, output.existing) || output.names_stay) {
     return open_target_in_place(output, InPlace::file);
   }
   output.delivery = Delivery::new_file;
@@ -231,14 +230,14 @@ Error settle_device(Held& output, int links_followed) {
   if (const Error error = hold_existing(output, links_followed)) return error;
   output.existing.reset();
   if (const Error error = open_target_in_place(output, InPlace::device)) return error;
-  if (output.destination) (void)steps.backing_file_of(output.destination, output.backing);
+  if (output.destination) (void)platform::backing_file_of(output.destination, output.backing);
   return {};
 }
 
 // The output is one of the process's own descriptors: written through it as it is.
 Error find_own_descriptor(int number, Held& output) {
   if (output.settings.keep_existing) return kExists;
-  if (const Error error = steps.open_own_descriptor(number, output.destination)) return error;
+  if (const Error error = platform::open_own_descriptor(number, output.destination)) return error;
   output.target = platform::entry_of(output.destination);
   output.delivery = Delivery::in_place;
   output.in_place = InPlace::descriptor;
@@ -249,14 +248,14 @@ Error find_own_descriptor(int number, Held& output) {
 Error look_once(const char* path, Held& output) {
   start_over(output);
   if (platform::is_device_name(path)) {
-    if (const Error error = steps.open_device(path, output.destination)) return error;
+    if (const Error error = platform::open_device(path, output.destination)) return error;
     output.target = platform::entry_of(output.destination);
     output.delivery = Delivery::in_place;
     output.in_place = InPlace::device;
     return {};
   }
   platform::Entry seen;
-  if (const Error error = steps.look_at_path(path, seen)) return error;
+  if (const Error error = platform::look_at_path(path, seen)) return error;
   if (seen.kind == EntryKind::folder) return kIsFolder;
   if (output.settings.keep_existing && seen.kind != EntryKind::none) return kExists;
   int links_followed = 0;
@@ -265,7 +264,7 @@ Error look_once(const char* path, Held& output) {
   if (platform::names_own_descriptor(output.folder, output.name, number)) {
     return find_own_descriptor(number, output);
   }
-  output.names_stay = steps.names_stay(output.folder);
+  output.names_stay = platform::names_stay(output.folder);
   if (output.systems_link) {
     if (const Error error = open_target_in_place(output, InPlace::device)) return error;
     if (output.destination) output.target = platform::entry_of(output.destination);
@@ -296,7 +295,7 @@ Error create_temporary_file(Held& output, bool private_file) {
     // No signal may fall between creating the file and noting it for removal.
     platform::hold_signals();
     created =
-        steps.create_new_file(output.folder, output.temporary_name, private_file, output.file);
+        platform::create_new_file(output.folder, output.temporary_name, private_file, output.file);
     if (!created) {
       platform::remove_at_signal(output.folder, output.temporary_name,
                                  platform::identity_of(output.file));
@@ -314,7 +313,7 @@ Error create_temporary_file(Held& output, bool private_file) {
 // when it failed.
 Error temporary_name_is_ours(const Held& output) {
   platform::Entry entry;
-  if (const Error error = steps.look_at(output.folder, output.temporary_name, entry)) {
+  if (const Error error = platform::look_at(output.folder, output.temporary_name, entry)) {
     return error;
   }
   return entry.kind == EntryKind::file && entry.identity == output.created ? Error{}
@@ -328,7 +327,7 @@ void remove_temporary_name(Held& output) {
   // that cannot be looked at is said to be left.
   const Error ours = temporary_name_is_ours(output);
   if ((ours && ours != kKeepsChanging) ||
-      (!ours && steps.remove_name(output.folder, output.temporary_name))) {
+      (!ours && platform::remove_name(output.folder, output.temporary_name))) {
     output.aftermath.left_behind = output.temporary_name;
   }
   platform::forget_at_signal();
@@ -340,7 +339,7 @@ Error name_unnamed_file(Held& output) {
   Error named;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     output.temporary_name = temporary_name();
-    named = steps.name_new_file(output.folder, output.file, output.temporary_name);
+    named = platform::name_new_file(output.folder, output.file, output.temporary_name);
     if (named.problem != Problem::already_exists) break;
   }
   if (named) output.temporary_name.clear();
@@ -351,11 +350,11 @@ Error name_unnamed_file(Held& output) {
 Error put_new_file_in_place(Held& output) {
   if (output.new_file == NewFile::unnamed && (output.settings.keep_existing || output.names_stay)) {
     // The link itself takes the name only if it is free.
-    if (const Error error = steps.name_new_file(output.folder, output.file, output.name)) {
+    if (const Error error = platform::name_new_file(output.folder, output.file, output.name)) {
       return error;
     }
-    if (const Error error = steps.close_new_file(output.file)) {
-      (void)steps.remove_name(output.folder, output.name);
+    if (const Error error = platform::close_new_file(output.file)) {
+      (void)platform::remove_name(output.folder, output.name);
       return error;
     }
     return {};
@@ -363,14 +362,14 @@ Error put_new_file_in_place(Held& output) {
   if (output.new_file == NewFile::unnamed) {
     if (const Error error = name_unnamed_file(output)) return error;
   }
-  if (const Error error = steps.close_new_file(output.file)) return error;
+  if (const Error error = platform::close_new_file(output.file)) return error;
   if (const Error error = temporary_name_is_ours(output)) return error;
   // A file another program holds open (an importer reading it) is waited for.
   const Error renamed = retry_while_held(
       [&] {
         return output.settings.keep_existing
-                   ? steps.rename_to_free_name(output.folder, output.temporary_name, output.name)
-                   : steps.rename_over(output.folder, output.temporary_name, output.name);
+                   ? platform::rename_to_free_name(output.folder, output.temporary_name, output.name)
+                   : platform::rename_over(output.folder, output.temporary_name, output.name);
       },
       output.aftermath.waited);
   if (renamed) return renamed;
@@ -383,15 +382,15 @@ Error put_new_file_in_place(Held& output) {
 // them until the last are written.
 Error write_into_destination(Held& output, std::span<const char> bytes) {
   if (output.target.stores_bytes) output.aftermath.path = Aftermath::Path::partly_written;
-  return steps.write_bytes(output.destination, bytes);
+  return platform::write_bytes(output.destination, bytes);
 }
 
 // Copies what waits in the scratch file into what is written in place.
 Error copy_scratch_file(Held& output) {
-  if (const Error error = steps.rewind_file(output.file)) return error;
+  if (const Error error = platform::rewind_file(output.file)) return error;
   std::vector<char> piece(kCopySize);
   for (;;) {
-    const platform::ReadResult read = steps.read_bytes(output.file, piece);
+    const platform::ReadResult read = platform::read_bytes(output.file, piece);
     if (read.error) return read.error;
     if (read.count == 0) return {};
     if (const Error error = write_into_destination(output, {piece.data(), read.count})) {
@@ -408,18 +407,18 @@ Error copy_scratch_file(Held& output) {
 // output).
 Error lock_destination(Held& output) {
   const platform::File* locked = &output.destination;
-  if (output.in_place == InPlace::descriptor && !steps.open_anew(output.destination, output.lock)) {
+  if (output.in_place == InPlace::descriptor && !platform::open_anew(output.destination, output.lock)) {
     locked = &output.lock;
   }
-  if (output.target.kind == EntryKind::pipe) return steps.lock_file(*locked, true);
-  return retry_while_held([&] { return steps.lock_file(*locked, false); }, output.aftermath.waited);
+  if (output.target.kind == EntryKind::pipe) return platform::lock_file(*locked, true);
+  return retry_while_held([&] { return platform::lock_file(*locked, false); }, output.aftermath.waited);
 }
 
 // Whether the output's name still leads to the file written in place: an importer may
 // have taken it away, or put another in its place, while the run read the tables.
 Error name_still_leads_to_destination(const Held& output) {
   platform::Entry entry;
-  if (const Error error = steps.look_at(output.folder, output.name, entry)) return error;
+  if (const Error error = platform::look_at(output.folder, output.name, entry)) return error;
   return entry.kind == EntryKind::file && entry.identity == output.target.identity
              ? Error{}
              : Error{Problem::taken_away, 0};
@@ -433,7 +432,7 @@ Error name_still_leads_to_destination(const Held& output) {
 Error write_in_place(Held& output, std::span<const char> last_bytes) {
   if (!output.destination) {
     // A FIFO that had no reader: now there is something to give it.
-    if (const Error error = steps.open_in_place(output.folder, output.name, true,
+    if (const Error error = platform::open_in_place(output.folder, output.name, true,
                                                 output.systems_link, output.destination)) {
       return error;
     }
@@ -445,9 +444,9 @@ Error write_in_place(Held& output, std::span<const char> last_bytes) {
   }
   if (regular) platform::hold_signals();
   if (output.in_place == InPlace::file) {
-    if (const Error error = steps.cut_file(output.destination)) return error;
+    if (const Error error = platform::cut_file(output.destination)) return error;
     output.aftermath.path = Aftermath::Path::partly_written;
-    if (const Error error = steps.rewind_file(output.destination)) return error;
+    if (const Error error = platform::rewind_file(output.destination)) return error;
   }
   if (output.file) {
     if (const Error error = copy_scratch_file(output)) return error;
@@ -455,10 +454,10 @@ Error write_in_place(Held& output, std::span<const char> last_bytes) {
   if (const Error error = write_into_destination(output, last_bytes)) return error;
   Error synced;
   if (regular && output.settings.sync) {
-    synced = unless_unsupported(steps.sync_file(output.destination));
+    synced = unless_unsupported(platform::sync_file(output.destination));
     // A file the shell created for the run (> new.txt): its name too.
     if (!synced && output.in_place == InPlace::descriptor) {
-      synced = unless_unsupported(steps.sync_folder_of(output.destination));
+      synced = unless_unsupported(platform::sync_folder_of(output.destination));
     }
   }
   if (regular && output.in_place == InPlace::file) {
@@ -467,7 +466,7 @@ Error write_in_place(Held& output, std::span<const char> last_bytes) {
       return error;
     }
   }
-  if (const Error error = steps.close_file(output.destination)) return error;
+  if (const Error error = platform::close_file(output.destination)) return error;
   output.aftermath.path = synced ? Aftermath::Path::not_synced : Aftermath::Path::as_it_was;
   platform::hold_signals();
   return synced;
@@ -477,9 +476,9 @@ Error write_in_place(Held& output, std::span<const char> last_bytes) {
 // attributes, durable before the file has a name: a failure so far leaves the path as
 // it was.
 Error finish_new_file(Held& output, std::span<const char> last_bytes) {
-  if (const Error error = steps.write_bytes(output.file, last_bytes)) return error;
+  if (const Error error = platform::write_bytes(output.file, last_bytes)) return error;
   if (!output.settings.sync) return {};
-  return unless_unsupported(steps.sync_file(output.file));
+  return unless_unsupported(platform::sync_file(output.file));
 }
 
 }  // namespace
@@ -539,7 +538,7 @@ Error create_output(OutputFile& file) {
   }
   const bool replacing = output.target.kind == EntryKind::file;
   // A file that replaces another is private until it has that file's permissions.
-  Error created = steps.create_unnamed_file(output.folder, replacing, output.file);
+  Error created = platform::create_unnamed_file(output.folder, replacing, output.file);
   output.new_file = NewFile::unnamed;
   if (created.problem == Problem::unsupported) {
     // In a folder that keeps every name, a temporary name would stay for good.
@@ -547,7 +546,7 @@ Error create_output(OutputFile& file) {
   }
   if (!created) {
     platform::Entry entry;
-    if (const Error error = steps.look_at_file(output.file, entry)) return error;
+    if (const Error error = platform::look_at_file(output.file, entry)) return error;
     output.created = entry.identity;
     if (replacing) platform::copy_owner_mode_and_attributes(output.existing, output.file);
     // Let go of the old file: Windows renames nothing over a file held open.
@@ -572,8 +571,8 @@ Error write_output(OutputFile& file, std::span<const char> bytes) {
   require(output, State::created, "write_output");
   const bool scratch = output.delivery == Delivery::in_place;
   Error error;
-  if (scratch && !output.file) error = steps.create_scratch_file(output.file);
-  if (!error) error = steps.write_bytes(output.file, bytes);
+  if (scratch && !output.file) error = platform::create_scratch_file(output.file);
+  if (!error) error = platform::write_bytes(output.file, bytes);
   if (error) output.aftermath.scratch_file = scratch;
   return error;
 }
@@ -582,8 +581,8 @@ Error start_again(OutputFile& file) {
   Held& output = held(file);
   require(output, State::created, "start_again");
   if (!output.file) return {};
-  if (const Error error = steps.cut_file(output.file)) return error;
-  return steps.rewind_file(output.file);
+  if (const Error error = platform::cut_file(output.file)) return error;
+  return platform::rewind_file(output.file);
 }
 
 Error commit_output(OutputFile& file, std::span<const char> last_bytes) {
@@ -615,7 +614,7 @@ Error commit_output(OutputFile& file, std::span<const char> last_bytes) {
   output.state = State::committed;
   close_handles(output);
   if (!output.settings.sync) return {};
-  const Error synced = unless_unsupported(steps.sync_folder(output.folder));
+  const Error synced = unless_unsupported(platform::sync_folder(output.folder));
   if (synced) output.aftermath.path = Aftermath::Path::not_synced;
   return synced;
 }

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "platform/files.hpp"
+#include "platform/native.hpp"
 #include "platform/process.hpp"
 
 namespace platform {
@@ -216,38 +217,38 @@ int too_many_links_code() { return ELOOP; }
 
 void close_handle(NativeHandle handle) noexcept { (void)close(static_cast<int>(handle)); }
 
-Error close_file(File& file) {
+Error native::close_file(File& file) {
   // The descriptor is gone after close whatever it returns; it is never retried.
   const int result = close(descriptor(file));
   file.handle = kNoHandle;
   return result == 0 || errno == EINTR ? Error{} : last_error();
 }
 
-FileIdentity identity_of(const File& file) {
+FileIdentity native::identity_of(const File& file) {
   struct stat status {};
   return status_of(descriptor(file), status) ? identity_from(status) : FileIdentity{};
 }
 
-Entry entry_of(const File& file) {
+Entry native::entry_of(const File& file) {
   struct stat status {};
   return status_of(descriptor(file), status) ? entry_from(status) : Entry{};
 }
 
-Error look_at_file(const File& file, Entry& entry) {
+Error native::look_at_file(const File& file, Entry& entry) {
   struct stat status {};
   if (!status_of(descriptor(file), status)) return last_error();
   entry = entry_from(status);
   return {};
 }
 
-Error version_of(const File& file, FileVersion& version) {
+Error native::version_of(const File& file, FileVersion& version) {
   struct stat status {};
   if (!status_of(descriptor(file), status)) return last_error();
   version = version_from(status);
   return {};
 }
 
-Error open_for_reading(const char* path, File& file, FileVersion& version) {
+Error native::open_for_reading(const char* path, File& file, FileVersion& version) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat can refuse it.
   const int opened = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (opened < 0) return last_error();
@@ -262,7 +263,7 @@ Error open_for_reading(const char* path, File& file, FileVersion& version) {
   return {};
 }
 
-Error lock_for_reading(const File& file) {
+Error native::lock_for_reading(const File& file) {
   // A record lock of the open file itself and a flock lock: a writer may hold either.
   struct flock whole {};
   whole.l_type = F_RDLCK;
@@ -280,7 +281,7 @@ Error lock_for_reading(const File& file) {
   return {};
 }
 
-ReadResult read_bytes(const File& file, std::span<char> buffer) {
+ReadResult native::read_bytes(const File& file, std::span<char> buffer) {
   ReadResult result;
   while (result.count < buffer.size()) {
     const ssize_t got =
@@ -296,8 +297,8 @@ ReadResult read_bytes(const File& file, std::span<char> buffer) {
   return result;
 }
 
-std::vector<std::string> folder_names(const std::string& path,
-                                      const std::function<bool(std::string_view)>& wanted) {
+std::vector<std::string> native::folder_names(const std::string& path,
+                                              const std::function<bool(std::string_view)>& wanted) {
   std::vector<std::string> names;
   DIR* folder = opendir(path.c_str());
   if (folder == nullptr) return names;
@@ -308,7 +309,7 @@ std::vector<std::string> folder_names(const std::string& path,
   return names;
 }
 
-Error write_bytes(const File& file, std::span<const char> bytes) {
+Error native::write_bytes(const File& file, std::span<const char> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(descriptor(file), bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -319,7 +320,7 @@ Error write_bytes(const File& file, std::span<const char> bytes) {
   return {};
 }
 
-Error open_for_appending(const char* path, File& file) {
+Error native::open_for_appending(const char* path, File& file) {
   const int opened =
       open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
   if (opened < 0)
@@ -329,15 +330,15 @@ Error open_for_appending(const char* path, File& file) {
   return {};
 }
 
-Error cut_file(const File& file) {
+Error native::cut_file(const File& file) {
   return ftruncate(descriptor(file), 0) == 0 ? Error{} : last_error();
 }
 
-Error rewind_file(const File& file) {
+Error native::rewind_file(const File& file) {
   return lseek(descriptor(file), 0, SEEK_SET) == 0 ? Error{} : last_error();
 }
 
-Error lock_file(const File& file, bool wait) {
+Error native::lock_file(const File& file, bool wait) {
   // A lock of the open file itself, not of the process: it goes with the descriptor.
   struct flock whole {};
   whole.l_type = F_WRLCK;
@@ -356,7 +357,7 @@ Error lock_file(const File& file, bool wait) {
   return {};
 }
 
-Error sync_file(const File& file) {
+Error native::sync_file(const File& file) {
   if (fsync(descriptor(file)) == 0) return {};
   const int code = errno;
   // A pipe, terminal or character device keeps nothing for a disk; a regular file or a
@@ -368,7 +369,7 @@ Error sync_file(const File& file) {
                                                           : error_from(code);
 }
 
-Error split_path(const std::string& path, std::string& folder, std::string& name) {
+Error native::split_path(const std::string& path, std::string& folder, std::string& name) {
   if (path.empty()) return error_from(ENOENT);
   const std::size_t slash = path.find_last_of('/');
   folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -376,7 +377,7 @@ Error split_path(const std::string& path, std::string& folder, std::string& name
   return name.empty() ? Error{Problem::no_such_folder, ENOTDIR} : Error{};
 }
 
-Error open_folder(const Folder* base, const std::string& path, Folder& folder) {
+Error native::open_folder(const Folder* base, const std::string& path, Folder& folder) {
   if (path.empty()) return {Problem::no_such_folder, ENOENT};
   std::deque<std::string> names = names_of(path);
   const bool from_root = path.front() == '/';
@@ -430,11 +431,11 @@ Error open_folder(const Folder* base, const std::string& path, Folder& folder) {
   return {};
 }
 
-Error sync_folder(const Folder& folder) {
+Error native::sync_folder(const Folder& folder) {
   return fsync(descriptor(folder)) == 0 ? Error{} : last_error();
 }
 
-Error sync_folder_of(const File& file) {
+Error native::sync_folder_of(const File& file) {
   // The name the system keeps for the open file: its path, unless it has none left.
   std::array<char, 4096> name{};
   const ssize_t length =
@@ -453,14 +454,14 @@ Error sync_folder_of(const File& file) {
   return fsync(descriptor(folder)) == 0 ? Error{} : last_error();
 }
 
-bool names_stay(const Folder& folder) {
+bool native::names_stay(const Folder& folder) {
   int flags = 0;
   return ioctl(descriptor(folder), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
 }
 
-bool links_are_the_systems(const Folder& folder) { return on_proc(descriptor(folder)); }
+bool native::links_are_the_systems(const Folder& folder) { return on_proc(descriptor(folder)); }
 
-Error look_at_path(const char* path, Entry& entry) {
+Error native::look_at_path(const char* path, Entry& entry) {
   struct stat status {};
   if (stat(path, &status) == 0) {
     entry = entry_from(status);
@@ -470,7 +471,7 @@ Error look_at_path(const char* path, Entry& entry) {
   return errno == ENOENT ? Error{} : folder_error(errno);
 }
 
-Error look_at(const Folder& folder, const std::string& name, Entry& entry) {
+Error native::look_at(const Folder& folder, const std::string& name, Entry& entry) {
   struct stat status {};
   if (fstatat(descriptor(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
     entry = entry_from(status);
@@ -480,11 +481,11 @@ Error look_at(const Folder& folder, const std::string& name, Entry& entry) {
   return errno == ENOENT ? Error{} : last_error();
 }
 
-Error follow_link(const Folder& folder, const std::string& name, std::string& target) {
+Error native::follow_link(const Folder& folder, const std::string& name, std::string& target) {
   return read_link(descriptor(folder), name.c_str(), target);
 }
 
-Error open_to_look(const Folder& folder, const std::string& name, File& file) {
+Error native::open_to_look(const Folder& folder, const std::string& name, File& file) {
   // First only pointed at: a device or FIFO is never opened, a regular file is opened
   // to read what it has. A file this user may not read stays only pointed at.
   File pointed(openat(descriptor(folder), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -494,13 +495,14 @@ Error open_to_look(const Folder& folder, const std::string& name, File& file) {
   if (S_ISREG(status.st_mode)) {
     File readable(openat(descriptor(folder), name.c_str(),
                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (readable && identity_of(readable) == identity_from(status)) pointed = std::move(readable);
+    if (readable && native::identity_of(readable) == identity_from(status))
+      pointed = std::move(readable);
   }
   file = std::move(pointed);
   return {};
 }
 
-Error may_write(const Folder& folder, const File& existing) {
+Error native::may_write(const Folder& folder, const File& existing) {
   struct stat holder {};
   struct stat status {};
   if (!status_of(descriptor(folder), holder) || !status_of(descriptor(existing), status)) {
@@ -518,7 +520,7 @@ Error may_write(const Folder& folder, const File& existing) {
                                                                                     : last_error();
 }
 
-bool renames_over(const Folder& folder, const File& existing) {
+bool native::renames_over(const Folder& folder, const File& existing) {
   constexpr unsigned kWanted = STATX_MODE | STATX_UID | STATX_MNT_ID;
   struct statx folder_status {};
   struct statx file_status {};
@@ -541,13 +543,13 @@ bool renames_over(const Folder& folder, const File& existing) {
          folder_status.stx_dev_minor == file_status.stx_dev_minor;
 }
 
-bool names_own_descriptor(const Folder& folder, const std::string& name, int& number) {
+bool native::names_own_descriptor(const Folder& folder, const std::string& name, int& number) {
   const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
   if (error != std::errc{} || end != name.data() + name.size() || number < 0) return false;
   if (!on_proc(descriptor(folder))) return false;
   // The folder of the process's descriptors as /proc/self/fd or, per thread,
   // /proc/thread-self/fd give it: the same folder whatever way led there.
-  const FileIdentity reached = identity_of(folder.file);
+  const FileIdentity reached = native::identity_of(folder.file);
   for (const char* own : {"/proc/self/fd", "/proc/thread-self/fd"}) {
     struct stat status {};
     if (stat(own, &status) == 0 && identity_from(status) == reached) return true;
@@ -555,12 +557,12 @@ bool names_own_descriptor(const Folder& folder, const std::string& name, int& nu
   return false;
 }
 
-std::string working_folder() {
+std::string native::working_folder() {
   std::array<char, 4096> name{};
   return getcwd(name.data(), name.size()) != nullptr ? std::string(name.data()) : ".";
 }
 
-std::string full_path_name(const std::string& path) {
+std::string native::full_path_name(const std::string& path) {
   if (is_full_path(path)) return path;
   const std::string working = working_folder();
   return working == "/" ? "/" + path : working + "/" + path;
@@ -572,11 +574,13 @@ std::string_view path_separators() { return "/"; }
 
 std::string_view full_path_form() { return "/..."; }
 
-bool is_device_name(const char* /*path*/) { return false; }
+bool native::is_device_name(const char* /*path*/) { return false; }
 
-Error open_device(const char* /*path*/, File& /*file*/) { return {Problem::unsupported, ENOTSUP}; }
+Error native::open_device(const char* /*path*/, File& /*file*/) {
+  return {Problem::unsupported, ENOTSUP};
+}
 
-Error backing_file_of(const File& device, FileIdentity& backing) {
+Error native::backing_file_of(const File& device, FileIdentity& backing) {
   struct stat status {};
   if (!status_of(descriptor(device), status) || !S_ISBLK(status.st_mode)) {
     return {Problem::unsupported, ENOTBLK};
@@ -587,16 +591,17 @@ Error backing_file_of(const File& device, FileIdentity& backing) {
   return {};
 }
 
-Error open_anew(const File& file, File& own) {
+Error native::open_anew(const File& file, File& own) {
   // The name in /proc opens the file itself, not the open file behind the descriptor.
   const int opened =
       open(proc_name(descriptor(file)).c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (opened < 0) return {Problem::unsupported, errno};
   own = File(opened);
-  return identity_of(own) == identity_of(file) ? Error{} : Error{Problem::keeps_changing, 0};
+  return native::identity_of(own) == native::identity_of(file) ? Error{}
+                                                               : Error{Problem::keeps_changing, 0};
 }
 
-Error create_unnamed_file(const Folder& folder, bool private_file, File& file) {
+Error native::create_unnamed_file(const Folder& folder, bool private_file, File& file) {
   const int opened =
       openat(descriptor(folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, private_file ? 0600 : 0666);
   if (opened < 0) {
@@ -616,15 +621,15 @@ Error create_unnamed_file(const Folder& folder, bool private_file, File& file) {
   return {};
 }
 
-Error name_new_file(const Folder& folder, const File& file, const std::string& name) {
+Error native::name_new_file(const Folder& folder, const File& file, const std::string& name) {
   return linkat(AT_FDCWD, proc_name(descriptor(file)).c_str(), descriptor(folder), name.c_str(),
                 AT_SYMLINK_FOLLOW) == 0
              ? Error{}
              : last_error();
 }
 
-Error create_new_file(const Folder& folder, const std::string& name, bool private_file,
-                      File& file) {
+Error native::create_new_file(const Folder& folder, const std::string& name, bool private_file,
+                              File& file) {
   const int opened =
       openat(descriptor(folder), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
              private_file ? 0600 : 0666);
@@ -633,7 +638,7 @@ Error create_new_file(const Folder& folder, const std::string& name, bool privat
   return {};
 }
 
-void copy_owner_mode_and_attributes(const File& existing, const File& file) {
+void native::copy_owner_mode_and_attributes(const File& existing, const File& file) {
   const int to = descriptor(file);
   struct stat status {};
   struct stat created {};
@@ -652,15 +657,16 @@ void copy_owner_mode_and_attributes(const File& existing, const File& file) {
   (void)fchmod(to, status.st_mode & 0777 & ~group_bits);
 }
 
-Error close_new_file(File& file) { return close_file(file); }
+Error native::close_new_file(File& file) { return native::close_file(file); }
 
-Error rename_over(const Folder& folder, const std::string& from, const std::string& to) {
+Error native::rename_over(const Folder& folder, const std::string& from, const std::string& to) {
   return renameat(descriptor(folder), from.c_str(), descriptor(folder), to.c_str()) == 0
              ? Error{}
              : last_error();
 }
 
-Error rename_to_free_name(const Folder& folder, const std::string& from, const std::string& to) {
+Error native::rename_to_free_name(const Folder& folder, const std::string& from,
+                                  const std::string& to) {
   const int in = descriptor(folder);
   if (renameat2(in, from.c_str(), in, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   if (errno != EINVAL) return last_error();
@@ -671,12 +677,12 @@ Error rename_to_free_name(const Folder& folder, const std::string& from, const s
   return {};
 }
 
-Error remove_name(const Folder& folder, const std::string& name) {
+Error native::remove_name(const Folder& folder, const std::string& name) {
   return unlinkat(descriptor(folder), name.c_str(), 0) == 0 ? Error{} : last_error();
 }
 
-Error open_in_place(const Folder& folder, const std::string& name, bool wait,
-                    bool follow_systems_link, File& file) {
+Error native::open_in_place(const Folder& folder, const std::string& name, bool wait,
+                            bool follow_systems_link, File& file) {
   // O_NONBLOCK: a FIFO without a reader, or one put under the name meanwhile, must not
   // make the run wait unless it is to wait.
   const int follow = follow_systems_link && on_proc(descriptor(folder)) ? 0 : O_NOFOLLOW;
@@ -688,13 +694,13 @@ Error open_in_place(const Folder& folder, const std::string& name, bool wait,
   return {};
 }
 
-std::string scratch_folder() {
+std::string native::scratch_folder() {
   // /var/tmp is kept on a disk where /tmp may be memory.
   const char* chosen = std::getenv("TMPDIR");
   return chosen != nullptr && chosen[0] != '\0' ? chosen : "/var/tmp";
 }
 
-Error create_scratch_file(File& file) {
+Error native::create_scratch_file(File& file) {
   const std::string folder = scratch_folder();
   int opened = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (opened < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/files.hpp"
+#include "platform/native.hpp"
 #include "platform/text_windows.hpp"
 
 namespace platform {
@@ -186,17 +187,17 @@ void close_handle(NativeHandle handle) noexcept {
   (void)CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-Error close_file(File& file) {
+Error native::close_file(File& file) {
   const BOOL closed = CloseHandle(handle_of(file));
   file.handle = kNoHandle;
   return closed != 0 ? Error{} : last_error();
 }
 
-FileIdentity identity_of(const File& file) { return identity_of_handle(handle_of(file)); }
+FileIdentity native::identity_of(const File& file) { return identity_of_handle(handle_of(file)); }
 
-Entry entry_of(const File& file) { return entry_of_handle(handle_of(file)); }
+Entry native::entry_of(const File& file) { return entry_of_handle(handle_of(file)); }
 
-Error look_at_file(const File& file, Entry& entry) {
+Error native::look_at_file(const File& file, Entry& entry) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (GetFileType(handle_of(file)) == FILE_TYPE_DISK &&
       GetFileInformationByHandle(handle_of(file), &information) == 0) {
@@ -206,11 +207,11 @@ Error look_at_file(const File& file, Entry& entry) {
   return {};
 }
 
-Error version_of(const File& file, FileVersion& version) {
+Error native::version_of(const File& file, FileVersion& version) {
   return version_of_handle(handle_of(file), version) ? Error{} : last_error();
 }
 
-Error open_for_reading(const char* path, File& file, FileVersion& version) {
+Error native::open_for_reading(const char* path, File& file, FileVersion& version) {
   const std::wstring wide = to_wide(path);
   // Shared for writing and deleting: the sales program may keep its tables open.
   const HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
@@ -232,7 +233,7 @@ Error open_for_reading(const char* path, File& file, FileVersion& version) {
   return {};
 }
 
-Error lock_for_reading(const File& file) {
+Error native::lock_for_reading(const File& file) {
   // Shared with other readers, refused while a writer holds any part of the file.
   OVERLAPPED from_start{};
   if (LockFileEx(handle_of(file), LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &from_start) !=
@@ -246,7 +247,7 @@ Error lock_for_reading(const File& file) {
   return code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ? Error{} : error_from(code);
 }
 
-ReadResult read_bytes(const File& file, std::span<char> buffer) {
+ReadResult native::read_bytes(const File& file, std::span<char> buffer) {
   ReadResult result;
   while (result.count < buffer.size()) {
     const auto wanted =
@@ -263,8 +264,8 @@ ReadResult read_bytes(const File& file, std::span<char> buffer) {
   return result;
 }
 
-std::vector<std::string> folder_names(const std::string& path,
-                                      const std::function<bool(std::string_view)>& wanted) {
+std::vector<std::string> native::folder_names(const std::string& path,
+                                              const std::function<bool(std::string_view)>& wanted) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW found{};
   const HANDLE search = FindFirstFileW((to_wide(path) + L"\\*").c_str(), &found);
@@ -277,7 +278,7 @@ std::vector<std::string> folder_names(const std::string& path,
   return names;
 }
 
-Error write_bytes(const File& file, std::span<const char> bytes) {
+Error native::write_bytes(const File& file, std::span<const char> bytes) {
   while (!bytes.empty()) {
     const auto count = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
     DWORD written = 0;
@@ -290,7 +291,7 @@ Error write_bytes(const File& file, std::span<const char> bytes) {
   return {};
 }
 
-Error open_for_appending(const char* path, File& file) {
+Error native::open_for_appending(const char* path, File& file) {
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file
   // as it is then. GENERIC_READ, so that the handle can hold a lock.
   const HANDLE opened = CreateFileW(to_wide(path).c_str(), GENERIC_READ | FILE_APPEND_DATA,
@@ -301,20 +302,20 @@ Error open_for_appending(const char* path, File& file) {
   return {};
 }
 
-Error cut_file(const File& file) {
+Error native::cut_file(const File& file) {
   FILE_END_OF_FILE_INFO end{};
   return SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end, sizeof end) != 0
              ? Error{}
              : last_error();
 }
 
-Error rewind_file(const File& file) {
+Error native::rewind_file(const File& file) {
   const LARGE_INTEGER start{};
   return SetFilePointerEx(handle_of(file), start, nullptr, FILE_BEGIN) != 0 ? Error{}
                                                                             : last_error();
 }
 
-Error lock_file(const File& file, bool wait) {
+Error native::lock_file(const File& file, bool wait) {
   // Every byte the file may ever have, held by no other handle. The lock goes with the
   // handle.
   OVERLAPPED from_start{};
@@ -330,13 +331,13 @@ Error lock_file(const File& file, bool wait) {
   return code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ? Error{} : error_from(code);
 }
 
-Error sync_file(const File& file) {
+Error native::sync_file(const File& file) {
   // A pipe or console keeps nothing to flush to a disk.
   if (GetFileType(handle_of(file)) != FILE_TYPE_DISK) return {Problem::unsupported, 0};
   return FlushFileBuffers(handle_of(file)) != 0 ? Error{} : last_error();
 }
 
-Error split_path(const std::string& path, std::string& folder, std::string& name) {
+Error native::split_path(const std::string& path, std::string& folder, std::string& name) {
   const std::wstring given = to_wide(path);
   if (given.empty()) return error_from(ERROR_FILE_NOT_FOUND);
   if (given.back() == L'\\' || given.back() == L'/') {
@@ -357,7 +358,7 @@ Error split_path(const std::string& path, std::string& folder, std::string& name
   return {};
 }
 
-Error open_folder(const Folder* base, const std::string& path, Folder& folder) {
+Error native::open_folder(const Folder* base, const std::string& path, Folder& folder) {
   std::wstring wide = to_wide(path);
   if (base != nullptr && !is_absolute(wide)) wide = to_wide(base->path) + L"\\" + wide;
   std::wstring full = full_path(wide);
@@ -381,15 +382,15 @@ Error open_folder(const Folder* base, const std::string& path, Folder& folder) {
 
 // Windows writes a rename through to the disk itself (MOVEFILE_WRITE_THROUGH) and has
 // no folder to sync.
-Error sync_folder(const Folder& /*folder*/) { return {Problem::unsupported, 0}; }
+Error native::sync_folder(const Folder& /*folder*/) { return {Problem::unsupported, 0}; }
 
-Error sync_folder_of(const File& /*file*/) { return {Problem::unsupported, 0}; }
+Error native::sync_folder_of(const File& /*file*/) { return {Problem::unsupported, 0}; }
 
-bool names_stay(const Folder& /*folder*/) { return false; }
+bool native::names_stay(const Folder& /*folder*/) { return false; }
 
-bool links_are_the_systems(const Folder& /*folder*/) { return false; }
+bool native::links_are_the_systems(const Folder& /*folder*/) { return false; }
 
-Error look_at_path(const char* path, Entry& entry) {
+Error native::look_at_path(const char* path, Entry& entry) {
   entry = {};
   const std::wstring full = full_path(to_wide(path));
   if (full.empty()) return last_error();
@@ -408,7 +409,7 @@ Error look_at_path(const char* path, Entry& entry) {
   return {};
 }
 
-Error look_at(const Folder& folder, const std::string& name, Entry& entry) {
+Error native::look_at(const Folder& folder, const std::string& name, Entry& entry) {
   entry = {};
   const HANDLE opened =
       open_to_inspect(path_in(folder, name), kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
@@ -421,7 +422,7 @@ Error look_at(const Folder& folder, const std::string& name, Entry& entry) {
   return {};
 }
 
-Error follow_link(const Folder& folder, const std::string& name, std::string& target) {
+Error native::follow_link(const Folder& folder, const std::string& name, std::string& target) {
   const HANDLE opened = open_to_inspect(path_in(folder, name), kShareAll);
   if (opened == INVALID_HANDLE_VALUE) return last_error();
   const File inspected(native(opened));
@@ -431,7 +432,7 @@ Error follow_link(const Folder& folder, const std::string& name, std::string& ta
   return {};
 }
 
-Error open_to_look(const Folder& folder, const std::string& name, File& file) {
+Error native::open_to_look(const Folder& folder, const std::string& name, File& file) {
   const HANDLE opened =
       open_to_inspect(path_in(folder, name), kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
   if (opened == INVALID_HANDLE_VALUE) return last_error();
@@ -439,7 +440,7 @@ Error open_to_look(const Folder& folder, const std::string& name, File& file) {
   return {};
 }
 
-Error may_write(const Folder& /*folder*/, const File& existing) {
+Error native::may_write(const Folder& /*folder*/, const File& existing) {
   // A device or pipe keeps no permissions of a file: opening it says.
   if (GetFileType(handle_of(existing)) != FILE_TYPE_DISK) return {};
   BY_HANDLE_FILE_INFORMATION information{};
@@ -460,13 +461,14 @@ Error may_write(const Folder& /*folder*/, const File& existing) {
   return {};
 }
 
-bool renames_over(const Folder& /*folder*/, const File& /*existing*/) { return true; }
+bool native::renames_over(const Folder& /*folder*/, const File& /*existing*/) { return true; }
 
-bool names_own_descriptor(const Folder& /*folder*/, const std::string& /*name*/, int& /*number*/) {
+bool native::names_own_descriptor(const Folder& /*folder*/, const std::string& /*name*/,
+                                  int& /*number*/) {
   return false;
 }
 
-std::string working_folder() {
+std::string native::working_folder() {
   const DWORD length = GetCurrentDirectoryW(0, nullptr);
   if (length == 0) return ".";
   std::wstring name(length, L'\0');
@@ -476,7 +478,7 @@ std::string working_folder() {
   return to_utf8(name);
 }
 
-std::string full_path_name(const std::string& path) {
+std::string native::full_path_name(const std::string& path) {
   const std::wstring full = full_path(to_wide(path));
   return full.empty() ? path : to_utf8(full);
 }
@@ -491,19 +493,21 @@ std::string_view path_separators() { return "\\/"; }
 
 std::string_view full_path_form() { return R"(C:\... albo \\serwer\...)"; }
 
-bool is_device_name(const char* path) { return full_path(to_wide(path)).starts_with(L"\\\\.\\"); }
+bool native::is_device_name(const char* path) {
+  return full_path(to_wide(path)).starts_with(L"\\\\.\\");
+}
 
-Error backing_file_of(const File& /*device*/, FileIdentity& /*backing*/) {
+Error native::backing_file_of(const File& /*device*/, FileIdentity& /*backing*/) {
   return {Problem::unsupported, ERROR_NOT_SUPPORTED};
 }
 
-Error open_device(const char* path, File& file) {
+Error native::open_device(const char* path, File& file) {
   const std::wstring full = full_path(to_wide(path));
   if (full.empty()) return last_error();
   return open_for_writing(full, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, file);
 }
 
-Error open_anew(const File& file, File& own) {
+Error native::open_anew(const File& file, File& own) {
   const HANDLE opened =
       ReOpenFile(handle_of(file), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
   if (opened == INVALID_HANDLE_VALUE) {
@@ -513,16 +517,17 @@ Error open_anew(const File& file, File& own) {
   return {};
 }
 
-Error create_unnamed_file(const Folder& /*folder*/, bool /*private_file*/, File& /*file*/) {
+Error native::create_unnamed_file(const Folder& /*folder*/, bool /*private_file*/, File& /*file*/) {
   return {Problem::unsupported, ERROR_NOT_SUPPORTED};
 }
 
-Error name_new_file(const Folder& /*folder*/, const File& /*file*/, const std::string& /*name*/) {
+Error native::name_new_file(const Folder& /*folder*/, const File& /*file*/,
+                            const std::string& /*name*/) {
   return {Problem::unsupported, ERROR_NOT_SUPPORTED};
 }
 
-Error create_new_file(const Folder& folder, const std::string& name, bool /*private_file*/,
-                      File& file) {
+Error native::create_new_file(const Folder& folder, const std::string& name, bool /*private_file*/,
+                              File& file) {
   // The file takes the permissions its folder gives new files: Windows has no mode
   // of the old file to keep.
   const HANDLE opened =
@@ -534,15 +539,15 @@ Error create_new_file(const Folder& folder, const std::string& name, bool /*priv
   return {};
 }
 
-void copy_owner_mode_and_attributes(const File& /*existing*/, const File& /*file*/) {}
+void native::copy_owner_mode_and_attributes(const File& /*existing*/, const File& /*file*/) {}
 
-Error close_new_file(File& file) {
+Error native::close_new_file(File& file) {
   const Error kept = delete_on_close(handle_of(file), false) ? Error{} : last_error();
   const Error closed = close_file(file);
   return kept ? kept : closed;
 }
 
-Error rename_over(const Folder& folder, const std::string& from, const std::string& to) {
+Error native::rename_over(const Folder& folder, const std::string& from, const std::string& to) {
   const std::wstring target = path_in(folder, to);
   // Done only once on the disk, so that a power cut cannot undo it.
   if (MoveFileExW(path_in(folder, from).c_str(), target.c_str(),
@@ -558,19 +563,20 @@ Error rename_over(const Folder& folder, const std::string& from, const std::stri
   return held ? Error{Problem::in_use, static_cast<int>(code)} : error_from(code);
 }
 
-Error rename_to_free_name(const Folder& folder, const std::string& from, const std::string& to) {
+Error native::rename_to_free_name(const Folder& folder, const std::string& from,
+                                  const std::string& to) {
   return MoveFileExW(path_in(folder, from).c_str(), path_in(folder, to).c_str(),
                      MOVEFILE_WRITE_THROUGH) != 0
              ? Error{}
              : last_error();
 }
 
-Error remove_name(const Folder& folder, const std::string& name) {
+Error native::remove_name(const Folder& folder, const std::string& name) {
   return DeleteFileW(path_in(folder, name).c_str()) != 0 ? Error{} : last_error();
 }
 
-Error open_in_place(const Folder& folder, const std::string& name, bool /*wait*/,
-                    bool /*follow_systems_link*/, File& file) {
+Error native::open_in_place(const Folder& folder, const std::string& name, bool /*wait*/,
+                            bool /*follow_systems_link*/, File& file) {
   // The name itself, never where a link or junction under it leads.
   File candidate;
   if (const Error error = open_for_writing(path_in(folder, name), FILE_SHARE_READ,
@@ -582,7 +588,7 @@ Error open_in_place(const Folder& folder, const std::string& name, bool /*wait*/
   return {};
 }
 
-std::string scratch_folder() {
+std::string native::scratch_folder() {
   std::wstring folder(MAX_PATH + 1, L'\0');
   const DWORD length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
   folder.resize(length <= folder.size() ? length : 0);
@@ -590,7 +596,7 @@ std::string scratch_folder() {
   return to_utf8(folder);
 }
 
-Error create_scratch_file(File& file) {
+Error native::create_scratch_file(File& file) {
   std::wstring folder(MAX_PATH + 1, L'\0');
   const DWORD length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
   if (length == 0 || length > folder.size()) return last_error();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "platform/native.hpp"
 #include "platform/process.hpp"
 
 namespace platform {
@@ -125,7 +126,7 @@ void watch_signals() {
 
 }  // namespace
 
-void prepare_process() {
+void native::prepare_process() {
   for (int stream = 0; stream <= 2; ++stream) {
     // open takes the lowest free number: the closed stream's own.
     if (fcntl(stream, F_GETFD) < 0 && errno == EBADF) {
@@ -138,7 +139,7 @@ void prepare_process() {
   (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void write_console(Stream stream, std::string_view bytes) {
+void native::write_console(Stream stream, std::string_view bytes) {
   const int descriptor = stream == Stream::out ? STDOUT_FILENO : STDERR_FILENO;
   while (!bytes.empty()) {
     const ssize_t written = write(descriptor, bytes.data(), bytes.size());
@@ -148,11 +149,13 @@ void write_console(Stream stream, std::string_view bytes) {
   }
 }
 
-std::string console_text(Stream /*stream*/, std::string_view text) { return std::string(text); }
+std::string native::console_text(Stream /*stream*/, std::string_view text) {
+  return std::string(text);
+}
 
 std::string_view text_line_end() { return "\n"; }
 
-bool output_and_error_share_terminal() {
+bool native::output_and_error_share_terminal() {
   struct stat output {};
   struct stat error {};
   return isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1 &&
@@ -160,7 +163,7 @@ bool output_and_error_share_terminal() {
          output.st_rdev == error.st_rdev;
 }
 
-Arguments command_line(int argc, char** argv) {
+Arguments native::command_line(int argc, char** argv) {
   Arguments arguments;
   for (int i = 0; i < argc; ++i) arguments.values.emplace_back(argv[i]);
   for (const std::string& value : arguments.values) arguments.pointers.push_back(value.c_str());
@@ -168,15 +171,15 @@ Arguments command_line(int argc, char** argv) {
   return arguments;
 }
 
-bool console_of_its_own() { return false; }
+bool native::console_of_its_own() { return false; }
 
-bool window_opened_by_a_person(bool /*under_batch_file*/) { return false; }
+bool native::window_opened_by_a_person(bool /*under_batch_file*/) { return false; }
 
-void wait_for_key(std::chrono::seconds /*limit*/) {}
+void native::wait_for_key(std::chrono::seconds /*limit*/) {}
 
-std::string text_of_system_code_page(std::string_view bytes) { return std::string(bytes); }
+std::string native::text_of_system_code_page(std::string_view bytes) { return std::string(bytes); }
 
-std::string local_date_and_time() {
+std::string native::local_date_and_time() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   std::array<char, 32> text{};
@@ -187,7 +190,7 @@ std::string local_date_and_time() {
 
 bool slash_options() { return false; }
 
-Error open_own_descriptor(int number, File& file) {
+Error native::open_own_descriptor(int number, File& file) {
   if (number >= 0 && number <= 2 && (closed_streams & (1U << number)) != 0) {
     return {Problem::other, EBADF};
   }
@@ -200,14 +203,14 @@ Error open_own_descriptor(int number, File& file) {
   return {};
 }
 
-bool own_descriptor_identity(int number, FileIdentity& identity) {
+bool native::own_descriptor_identity(int number, FileIdentity& identity) {
   struct stat status {};
   if (fstat(number, &status) != 0) return false;
   identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
   return true;
 }
 
-bool hold_signals() {
+bool native::hold_signals() {
   if (holding) return false;
   // SIGKILL and SIGSTOP are the system's, which it never holds back. The library's two
   // signals, if held for a temporary file, are not the caller's mask.
@@ -217,13 +220,14 @@ bool hold_signals() {
   return true;
 }
 
-void release_signals() {
+void native::release_signals() {
   if (!holding) return;
   holding = false;
   (void)set_mask(SIG_SETMASK, mask_before_hold | (holding_librarys_signals ? kLibrarysSignals : 0));
 }
 
-void remove_at_signal(const Folder& folder, const std::string& name, FileIdentity identity) {
+void native::remove_at_signal(const Folder& folder, const std::string& name,
+                              FileIdentity identity) {
   if (name.size() >= temporary.name.size()) return;
   std::copy_n(name.c_str(), name.size() + 1, temporary.name.data());
   temporary.device = static_cast<dev_t>(identity.device);
@@ -236,7 +240,7 @@ void remove_at_signal(const Folder& folder, const std::string& name, FileIdentit
   }
 }
 
-void forget_at_signal() {
+void native::forget_at_signal() {
   temporary.folder.store(-1);
   if (!holding_librarys_signals) return;
   holding_librarys_signals = false;

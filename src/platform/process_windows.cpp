@@ -12,18 +12,19 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/native.hpp"
 #include "platform/process.hpp"
 #include "platform/text_windows.hpp"
 
 namespace platform {
 
-void prepare_process() {
+void native::prepare_process() {
   // No "insert a disk" or "file system error" boxes: a scheduled task has nobody to
   // click them, and every failure is reported by the program itself.
   (void)SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
-Error open_own_descriptor(int number, File& file) {
+Error native::open_own_descriptor(int number, File& file) {
   const DWORD stream = number == 1 ? STD_OUTPUT_HANDLE : number == 2 ? STD_ERROR_HANDLE : 0;
   const HANDLE standard = stream == 0 ? nullptr : GetStdHandle(stream);
   // A stream the caller did not give the program has no handle.
@@ -39,14 +40,14 @@ Error open_own_descriptor(int number, File& file) {
   return {};
 }
 
-bool own_descriptor_identity(int number, FileIdentity& identity) {
+bool native::own_descriptor_identity(int number, FileIdentity& identity) {
   File own;
   if (open_own_descriptor(number, own)) return false;
   identity = identity_of(own);
   return identity != FileIdentity{};
 }
 
-void write_console(Stream stream, std::string_view bytes) {
+void native::write_console(Stream stream, std::string_view bytes) {
   const HANDLE console = GetStdHandle(stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (console == nullptr || console == INVALID_HANDLE_VALUE) return;
   while (!bytes.empty()) {
@@ -57,7 +58,7 @@ void write_console(Stream stream, std::string_view bytes) {
   }
 }
 
-std::string console_text(Stream stream, std::string_view text) {
+std::string native::console_text(Stream stream, std::string_view text) {
   const HANDLE handle = GetStdHandle(stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   DWORD mode = 0;
   // Only a console has a mode; a file, pipe or NUL keeps the program's UTF-8.
@@ -84,14 +85,14 @@ std::string console_text(Stream stream, std::string_view text) {
 
 std::string_view text_line_end() { return "\r\n"; }
 
-bool output_and_error_share_terminal() {
+bool native::output_and_error_share_terminal() {
   // A process has one console at most: two handles that are consoles are that one.
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0 &&
          GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
-Arguments command_line(int argc, char** argv) {
+Arguments native::command_line(int argc, char** argv) {
   Arguments arguments;
   int count = 0;
   LPWSTR* const wide = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -106,7 +107,7 @@ Arguments command_line(int argc, char** argv) {
   return arguments;
 }
 
-bool console_of_its_own() {
+bool native::console_of_its_own() {
   // Explorer gives a program started from it a console of its own; cmd shares its.
   std::array<DWORD, 2> processes{};
   return GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
@@ -139,7 +140,7 @@ bool process_entry(DWORD process, ProcessEntry& entry) {
 
 }  // namespace
 
-bool window_opened_by_a_person(bool under_batch_file) {
+bool native::window_opened_by_a_person(bool under_batch_file) {
   // A key can be pressed only where standard input is the window.
   DWORD mode = 0;
   if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) == 0) return false;
@@ -162,7 +163,7 @@ bool window_opened_by_a_person(bool under_batch_file) {
              CSTR_EQUAL;
 }
 
-void wait_for_key(std::chrono::seconds limit) {
+void native::wait_for_key(std::chrono::seconds limit) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (input == nullptr || input == INVALID_HANDLE_VALUE || GetConsoleMode(input, &mode) == 0) {
@@ -179,7 +180,7 @@ void wait_for_key(std::chrono::seconds limit) {
   }
 }
 
-std::string text_of_system_code_page(std::string_view bytes) {
+std::string native::text_of_system_code_page(std::string_view bytes) {
   if (bytes.empty()) return {};
   const int size = static_cast<int>(bytes.size());
   const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
@@ -189,7 +190,7 @@ std::string text_of_system_code_page(std::string_view bytes) {
   return to_utf8(wide);
 }
 
-std::string local_date_and_time() {
+std::string native::local_date_and_time() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   std::array<char, 32> text{};
@@ -213,22 +214,22 @@ bool holding = false;
 
 }  // namespace
 
-bool hold_signals() {
+bool native::hold_signals() {
   if (holding) return false;
   holding = SetConsoleCtrlHandler(ignore_interruption, TRUE) != 0;
   return holding;
 }
 
-void release_signals() {
+void native::release_signals() {
   if (!holding) return;
   holding = false;
   (void)SetConsoleCtrlHandler(ignore_interruption, FALSE);
 }
 
 // A new file marked to be deleted with its handle needs nobody to take it away.
-void remove_at_signal(const Folder& /*folder*/, const std::string& /*name*/,
-                      FileIdentity /*identity*/) {}
+void native::remove_at_signal(const Folder& /*folder*/, const std::string& /*name*/,
+                              FileIdentity /*identity*/) {}
 
-void forget_at_signal() {}
+void native::forget_at_signal() {}
 
 }  // namespace platform

@@ -10,14 +10,16 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "export/export_run.hpp"
 #include "invoice_tables.hpp"
-#include "output/steps.hpp"
+#include "platform/system.hpp"
 #include "run_in_process.hpp"
 #include "run_program.hpp"
 
@@ -32,13 +34,13 @@ constexpr Error kIoError{Problem::other, EIO};
 constexpr Error kDiskFull{Problem::disk_full, ENOSPC};
 constexpr Error kUnsupported{Problem::unsupported, EINVAL};
 
-// The table of steps as it was, put back when the case ends.
-struct StepsRestored {
-  output::Steps saved = output::steps;
-  StepsRestored() = default;
-  StepsRestored(const StepsRestored&) = delete;
-  StepsRestored& operator=(const StepsRestored&) = delete;
-  ~StepsRestored() { output::steps = saved; }
+// The table of the system's calls as it was, put back when the case ends.
+struct SystemRestored {
+  platform::System saved = platform::system;
+  SystemRestored() = default;
+  SystemRestored(const SystemRestored&) = delete;
+  SystemRestored& operator=(const SystemRestored&) = delete;
+  ~SystemRestored() { platform::system = saved; }
 };
 
 // Calls of one step so far, for a case that fails the second of them.
@@ -64,10 +66,10 @@ void check(const Case& c, const fixture::InvoiceTables& tables) {
   fixture::write_tables(folder.path, tables);
   fixture::write_file(folder.path / "faktura.txt", kEarlierInvoice);
   const std::string invoice = *fixture::export_tables(tables).invoice;
-  const StepsRestored restored;
+  const SystemRestored restored;
   calls = 0;
   if (c.in_place) {
-    output::steps.renames_over = [](const platform::Folder&, const platform::File&) {
+    platform::system.renames_over = [](const platform::Folder&, const platform::File&) {
       return false;
     };
   }
@@ -108,7 +110,7 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
       // A new file replaces the output.
       {"the new file cannot be made",
        [] {
-         output::steps.create_unnamed_file = [](const platform::Folder&, bool, platform::File&) {
+         platform::system.create_unnamed_file = [](const platform::Folder&, bool, platform::File&) {
            return kDiskFull;
          };
        },
@@ -119,7 +121,7 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        "Niemozliwe otwarcie faktura.txt: brak miejsca na dysku\n"},
       {"no unnamed file here: one with a temporary name instead",
        [] {
-         output::steps.create_unnamed_file = [](const platform::Folder&, bool, platform::File&) {
+         platform::system.create_unnamed_file = [](const platform::Folder&, bool, platform::File&) {
            return kUnsupported;
          };
        },
@@ -130,7 +132,7 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        ""},
       {"a write of the new file fails",
        [] {
-         output::steps.write_bytes = [](const platform::File&, std::span<const char>) {
+         platform::system.write_bytes = [](const platform::File&, std::span<const char>) {
            return kDiskFull;
          };
        },
@@ -140,14 +142,14 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        1,
        written + "brak miejsca na dysku\n"},
       {"the new file cannot be synced",
-       [] { output::steps.sync_file = [](const platform::File&) { return kIoError; }; },
+       [] { platform::system.sync_file = [](const platform::File&) { return kIoError; }; },
        false,
        {},
        "earlier",
        1,
        written + "Input/output error\n"},
       {"the new file cannot be synced here at all",
-       [] { output::steps.sync_file = [](const platform::File&) { return kUnsupported; }; },
+       [] { platform::system.sync_file = [](const platform::File&) { return kUnsupported; }; },
        false,
        {},
        "new",
@@ -155,7 +157,7 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        ""},
       {"the new file cannot be looked at",
        [] {
-         output::steps.look_at_file = [](const platform::File&, platform::Entry&) {
+         platform::system.look_at_file = [](const platform::File&, platform::Entry&) {
            return kIoError;
          };
        },
@@ -166,13 +168,14 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        "Niemozliwe otwarcie faktura.txt: Input/output error\n"},
       {"the temporary name cannot be looked at",
        [] {
-         output::steps.create_unnamed_file = [](const platform::Folder&, bool, platform::File&) {
+         platform::system.create_unnamed_file = [](const platform::Folder&, bool, platform::File&) {
            return kUnsupported;
          };
-         output::steps.look_at = [](const platform::Folder& folder, const std::string& name,
-                                    platform::Entry& entry) {
-           return name.starts_with(".invoice-export-") ? kIoError
-                                                       : platform::look_at(folder, name, entry);
+         platform::system.look_at = [](const platform::Folder& folder, const std::string& name,
+                                       platform::Entry& entry) {
+           return name.starts_with(".invoice-export-")
+                      ? kIoError
+                      : platform::native::look_at(folder, name, entry);
          };
        },
        false,
@@ -183,8 +186,8 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        true},
       {"the new file cannot be named",
        [] {
-         output::steps.name_new_file = [](const platform::Folder&, const platform::File&,
-                                          const std::string&) { return kIoError; };
+         platform::system.name_new_file = [](const platform::Folder&, const platform::File&,
+                                             const std::string&) { return kIoError; };
        },
        false,
        {},
@@ -193,8 +196,8 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        written + "Input/output error\n"},
       {"the rename fails",
        [] {
-         output::steps.rename_over = [](const platform::Folder&, const std::string&,
-                                        const std::string&) { return kIoError; };
+         platform::system.rename_over = [](const platform::Folder&, const std::string&,
+                                           const std::string&) { return kIoError; };
        },
        false,
        {},
@@ -203,9 +206,9 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        written + "Input/output error\n"},
       {"the rename fails, and so does removing the temporary name",
        [] {
-         output::steps.rename_over = [](const platform::Folder&, const std::string&,
-                                        const std::string&) { return kIoError; };
-         output::steps.remove_name = [](const platform::Folder&, const std::string&) {
+         platform::system.rename_over = [](const platform::Folder&, const std::string&,
+                                           const std::string&) { return kIoError; };
+         platform::system.remove_name = [](const platform::Folder&, const std::string&) {
            return kIoError;
          };
        },
@@ -216,14 +219,14 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        written + "Input/output error; pozostal plik <tmp>\n",
        true},
       {"the folder cannot be synced after the rename",
-       [] { output::steps.sync_folder = [](const platform::Folder&) { return kIoError; }; },
+       [] { platform::system.sync_folder = [](const platform::Folder&) { return kIoError; }; },
        false,
        {},
        "new",
        1,
        written + "Input/output error" + not_synced},
       {"the folder cannot be synced here at all",
-       [] { output::steps.sync_folder = [](const platform::Folder&) { return kUnsupported; }; },
+       [] { platform::system.sync_folder = [](const platform::Folder&) { return kUnsupported; }; },
        false,
        {},
        "new",
@@ -231,8 +234,8 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        ""},
       {"--no-sync: nothing is synced",
        [] {
-         output::steps.sync_file = [](const platform::File&) { return kIoError; };
-         output::steps.sync_folder = [](const platform::Folder&) { return kIoError; };
+         platform::system.sync_file = [](const platform::File&) { return kIoError; };
+         platform::system.sync_folder = [](const platform::Folder&) { return kIoError; };
        },
        false,
        {"--no-sync"},
@@ -242,7 +245,7 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
       // What stands at the path is written in place.
       {"in place: another program keeps the file locked",
        [] {
-         output::steps.lock_file = [](const platform::File&, bool) {
+         platform::system.lock_file = [](const platform::File&, bool) {
            return Error{Problem::in_use, EAGAIN};
          };
        },
@@ -252,14 +255,14 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        1,
        written + "plik uzywany przez inny program (czekano 2 s); poprzednia faktura bez zmian\n"},
       {"in place: the file cannot be emptied",
-       [] { output::steps.cut_file = [](const platform::File&) { return kIoError; }; },
+       [] { platform::system.cut_file = [](const platform::File&) { return kIoError; }; },
        true,
        {},
        "earlier",
        1,
        written + "Input/output error\n"},
       {"in place: emptied, the file cannot go back to its start",
-       [] { output::steps.rewind_file = [](const platform::File&) { return kIoError; }; },
+       [] { platform::system.rewind_file = [](const platform::File&) { return kIoError; }; },
        true,
        {},
        "part",
@@ -267,13 +270,13 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        written + "Input/output error; plik zapisany tylko czesciowo\n"},
       {"in place: the file's name was taken away meanwhile",
        [] {
-         output::steps.look_at = [](const platform::Folder& folder, const std::string& name,
-                                    platform::Entry& entry) {
+         platform::system.look_at = [](const platform::Folder& folder, const std::string& name,
+                                       platform::Entry& entry) {
            if (name == "faktura.txt" && ++calls == 2) {
              entry = {};
              return Error{};
            }
-           return platform::look_at(folder, name, entry);
+           return platform::native::look_at(folder, name, entry);
          };
        },
        true,
@@ -283,7 +286,7 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        written + "plik usuniety albo zastapiony przez inny program w trakcie eksportu\n"},
       {"in place: the write fails",
        [] {
-         output::steps.write_bytes = [](const platform::File&, std::span<const char>) {
+         platform::system.write_bytes = [](const platform::File&, std::span<const char>) {
            return kDiskFull;
          };
        },
@@ -293,7 +296,7 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        1,
        written + "brak miejsca na dysku; plik zapisany tylko czesciowo\n"},
       {"in place: the file cannot be synced",
-       [] { output::steps.sync_file = [](const platform::File&) { return kIoError; }; },
+       [] { platform::system.sync_file = [](const platform::File&) { return kIoError; }; },
        true,
        {},
        "new",
@@ -301,8 +304,8 @@ TEST(OutputSteps, EachFailureLeavesWhatItsMessageSays) {
        written + "Input/output error" + not_synced},
       {"in place: the file cannot be closed",
        [] {
-         output::steps.close_file = [](platform::File& file) {
-           (void)platform::close_file(file);
+         platform::system.close_file = [](platform::File& file) {
+           (void)platform::native::close_file(file);
            return kIoError;
          };
        },
@@ -321,7 +324,7 @@ TEST(OutputSteps, AFailedScratchFileNamesItsFolder) {
   if (fixture::program_is_another_build()) GTEST_SKIP() << "runs inside this test program";
   const Case kCases[] = {
       {"the scratch file cannot be made",
-       [] { output::steps.create_scratch_file = [](platform::File&) { return kDiskFull; }; },
+       [] { platform::system.create_scratch_file = [](platform::File&) { return kDiskFull; }; },
        true,
        {},
        "earlier",
@@ -330,8 +333,9 @@ TEST(OutputSteps, AFailedScratchFileNamesItsFolder) {
            platform::scratch_folder() + ")\n"},
       {"the second write of the scratch file fails",
        [] {
-         output::steps.write_bytes = [](const platform::File& file, std::span<const char> bytes) {
-           return ++calls == 2 ? kDiskFull : platform::write_bytes(file, bytes);
+         platform::system.write_bytes = [](const platform::File& file,
+                                           std::span<const char> bytes) {
+           return ++calls == 2 ? kDiskFull : platform::native::write_bytes(file, bytes);
          };
        },
        true,
@@ -343,6 +347,150 @@ TEST(OutputSteps, AFailedScratchFileNamesItsFolder) {
   };
   const fixture::InvoiceTables tables = fixture::many_positions(3000);  // about 280 KB
   for (const Case& c : kCases) check(c, tables);
+}
+
+// Which table each open file is, by the name it was opened by, and how many times it
+// was read: for cases that fail one read of one table.
+std::map<platform::NativeHandle, std::string> table_of;
+std::map<platform::NativeHandle, int> reads_of;
+std::string failing_table;  // the table a case's call fails for
+int failing_read = 0;       // which of its reads fails (from 1)
+
+platform::Error open_noting_the_table(const char* path, platform::File& file,
+                                      platform::FileVersion& version) {
+  const Error error = platform::native::open_for_reading(path, file, version);
+  if (!error) {
+    table_of[file.handle] = fs::path(path).filename().string();
+    reads_of[file.handle] = 0;
+  }
+  return error;
+}
+
+bool is_failing_table(const platform::File& file) {
+  const auto found = table_of.find(file.handle);
+  return found != table_of.end() && found->second == failing_table;
+}
+
+// Reading the tables, each call made to fail in turn through the table of the system's
+// calls: a read that fails in the middle of each table, one that comes up short, a
+// table that another program holds locked for longer than the run waits, and a table
+// that changes between two looks, once or every time.
+TEST(SystemCalls, EachFailureReadingATableSaysWhichAndKeepsTheEarlierInvoice) {
+  if (fixture::program_is_another_build()) GTEST_SKIP() << "runs inside this test program";
+  struct TableCase {
+    const char* table;
+    int read;  // the read that fails; 0: the case fails another call
+    Case c;
+  };
+  // The invoice table's record comes with its second read (the header is the first);
+  // the others are larger than a first block, so that their third read is a refill.
+  const TableCase kCases[] = {
+      {"dfaktura.dbf",
+       2,
+       {"a read of the invoice table fails",
+        [] {},
+        false,
+        {},
+        "earlier",
+        1,
+        "Blad odczytu dfaktura.dbf: Input/output error\n"}},
+      {"dpozycja.dbf",
+       3,
+       {"a read in the middle of the positions table fails",
+        [] {},
+        false,
+        {},
+        "earlier",
+        1,
+        "Blad odczytu dpozycja.dbf: Input/output error\n"}},
+      {"dtowar.dbf",
+       3,
+       {"a read in the middle of the goods table fails",
+        [] {},
+        false,
+        {},
+        "earlier",
+        1,
+        "Blad odczytu dtowar.dbf: Input/output error\n"}},
+      {"dpozycja.dbf",
+       -3,
+       {"a read in the middle of the positions table comes up short: the next goes on",
+        [] {},
+        false,
+        {},
+        "new",
+        0,
+        ""}},
+      {"dtowar.dbf",
+       0,
+       {"the goods table stays locked for writing",
+        [] {
+          platform::system.open_for_reading = open_noting_the_table;
+          platform::system.lock_for_reading = [](const platform::File& file) {
+            return is_failing_table(file) ? Error{Problem::in_use, EAGAIN}
+                                          : platform::native::lock_for_reading(file);
+          };
+        },
+        false,
+        {},
+        "earlier",
+        1,
+        "Niemozliwe otwarcie dtowar.dbf: plik uzywany przez inny program (czekano 2 s)\n"}},
+      {"dtowar.dbf",
+       0,
+       {"the goods table changes once while it is read",
+        [] {
+          platform::system.open_for_reading = open_noting_the_table;
+          platform::system.version_of = [](const platform::File& file,
+                                           platform::FileVersion& version) {
+            const Error error = platform::native::version_of(file, version);
+            if (is_failing_table(file) && ++calls == 1) ++version.size;
+            return error;
+          };
+        },
+        false,
+        {},
+        "new",
+        0,
+        "Tabela dtowar.dbf zmieniona w trakcie odczytu: odczyt od nowa\n"}},
+      {"dtowar.dbf",
+       0,
+       {"the goods table changes at every read",
+        [] {
+          platform::system.open_for_reading = open_noting_the_table;
+          platform::system.version_of = [](const platform::File& file,
+                                           platform::FileVersion& version) {
+            const Error error = platform::native::version_of(file, version);
+            if (is_failing_table(file)) ++version.size;
+            return error;
+          };
+        },
+        false,
+        {},
+        "earlier",
+        1,
+        "Blad odczytu dtowar.dbf: tabela zmieniana w trakcie odczytu (czytana 3 razy)\n"}},
+  };
+  const fixture::InvoiceTables tables = fixture::many_positions(10000);
+  for (const TableCase& table_case : kCases) {
+    failing_table = table_case.table;
+    failing_read = table_case.read;
+    Case c = table_case.c;
+    c.fail = table_case.read == 0 ? c.fail : [] {
+      platform::system.open_for_reading = open_noting_the_table;
+      platform::system.read_bytes = [](const platform::File& file, std::span<char> buffer) {
+        if (!is_failing_table(file) || ++reads_of[file.handle] != std::abs(failing_read)) {
+          return platform::native::read_bytes(file, buffer);
+        }
+        if (failing_read > 0) return platform::ReadResult{0, kIoError};
+        return platform::native::read_bytes(file, buffer.first(buffer.size() / 2));
+      };
+    };
+    c.options = {"--no-warnings"};
+    check(c, tables);
+    table_of.clear();
+    reads_of.clear();
+  }
 }
 
 // Waits until a name beginning with prefix appears in folder (30 s at most).
@@ -370,7 +518,7 @@ TEST(OutputSteps, TheLibrarysSignalsLeaveNoTemporaryFile) {
     const pid_t run = fork();
     ASSERT_GE(run, 0);
     if (run == 0) {
-      output::steps.create_unnamed_file = [](const platform::Folder&, bool, platform::File&) {
+      platform::system.create_unnamed_file = [](const platform::Folder&, bool, platform::File&) {
         return kUnsupported;
       };
       // As the program runs: nothing restores the signal mask after the run.
