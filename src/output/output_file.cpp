@@ -187,8 +187,8 @@ bool looks_agree(const platform::Entry& before, const platform::Entry& now, int 
 // What stands under the output's name, opened for writing in place now, written only
 // at the end. It must be what was looked at.
 Error open_target_in_place(Held& output, InPlace kind) {
-  const Error error = platform::open_in_place(output.folder, output.name, false, output.systems_link,
-                                          output.destination);
+  const Error error = platform::open_in_place(output.folder, output.name, false,
+                                              output.systems_link, output.destination);
   if (error) return changed_if_gone(error);
   if (output.destination && platform::entry_of(output.destination) != output.target) {
     return kKeepsChanging;
@@ -368,7 +368,8 @@ Error put_new_file_in_place(Held& output) {
   const Error renamed = retry_while_held(
       [&] {
         return output.settings.keep_existing
-                   ? platform::rename_to_free_name(output.folder, output.temporary_name, output.name)
+                   ? platform::rename_to_free_name(output.folder, output.temporary_name,
+                                                   output.name)
                    : platform::rename_over(output.folder, output.temporary_name, output.name);
       },
       output.aftermath.waited);
@@ -407,11 +408,13 @@ Error copy_scratch_file(Held& output) {
 // output).
 Error lock_destination(Held& output) {
   const platform::File* locked = &output.destination;
-  if (output.in_place == InPlace::descriptor && !platform::open_anew(output.destination, output.lock)) {
+  if (output.in_place == InPlace::descriptor &&
+      !platform::open_anew(output.destination, output.lock)) {
     locked = &output.lock;
   }
   if (output.target.kind == EntryKind::pipe) return platform::lock_file(*locked, true);
-  return retry_while_held([&] { return platform::lock_file(*locked, false); }, output.aftermath.waited);
+  return retry_while_held([&] { return platform::lock_file(*locked, false); },
+                          output.aftermath.waited);
 }
 
 // Whether the output's name still leads to the file written in place: an importer may
@@ -433,7 +436,7 @@ Error write_in_place(Held& output, std::span<const char> last_bytes) {
   if (!output.destination) {
     // A FIFO that had no reader: now there is something to give it.
     if (const Error error = platform::open_in_place(output.folder, output.name, true,
-                                                output.systems_link, output.destination)) {
+                                                    output.systems_link, output.destination)) {
       return error;
     }
     if (platform::entry_of(output.destination) != output.target) return kKeepsChanging;

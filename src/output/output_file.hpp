@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/files.hpp"
+#include "report/aftermath.hpp"
 
 namespace output {
 
@@ -19,20 +20,7 @@ struct Settings {
   bool sync = true;            // the output is on the disk before commit_output succeeds
 };
 
-// What a failed step left at the output path and beside it, for the message that says
-// so.
-struct Aftermath {
-  enum class Path : std::uint8_t {
-    as_it_was,       // untouched: the earlier file, or nothing
-    partly_written,  // a file written in place holds part of the new bytes
-    not_synced,      // the new bytes are all there, but may not outlive a power cut
-  };
-  Path path = Path::as_it_was;
-  std::string left_behind;         // a temporary file that could not be taken away
-  std::chrono::seconds waited{0};  // how long another program's lock on the file was waited for
-  bool scratch_file = false;       // the step that failed wrote the scratch file in
-                                   // platform::scratch_folder(), not the output
-};
+using report::Aftermath;
 
 // Where an OutputFile is in its life. Each call below needs one state and moves to the
 // next; a call in another state is a fault of the program, which then stops at once.

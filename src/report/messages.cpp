@@ -276,7 +276,7 @@ void failure(Diagnostics& diagnostics, std::string_view problem, std::string_vie
 }
 
 void commit_failure(Diagnostics& diagnostics, std::string_view output_path,
-                    const platform::Error& error, const output::Aftermath& left) {
+                    const platform::Error& error, const Aftermath& left) {
   std::string why = reason(error);
   if (left.waited.count() != 0) {
     why += " (czekano " + decimal(static_cast<std::uint64_t>(left.waited.count())) + " s)";
@@ -285,14 +285,14 @@ void commit_failure(Diagnostics& diagnostics, std::string_view output_path,
     why += " (plik roboczy w " + escaped(platform::scratch_folder()) + ")";
   }
   switch (left.path) {
-    case output::Aftermath::Path::as_it_was:
+    case Aftermath::Path::as_it_was:
       // Another program's hold on the invoice file kept the new one out of its place.
       if (error.problem == platform::Problem::in_use) why += "; poprzednia faktura bez zmian";
       break;
-    case output::Aftermath::Path::partly_written:
+    case Aftermath::Path::partly_written:
       why += "; plik zapisany tylko czesciowo";
       break;
-    case output::Aftermath::Path::not_synced:
+    case Aftermath::Path::not_synced:
       why += "; faktura zapisana, ale moze nie przetrwac zaniku zasilania";
       break;
   }

@@ -13,35 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "output/output_file.hpp"
 #include "platform/files.hpp"
+#include "report/aftermath.hpp"
+#include "report/diagnostics.hpp"
 
 namespace report {
-
-// What a run wrote on standard error, for its log: the lines in UTF-8 as they went out,
-// up to kMaxTranscriptSize bytes; past that, how many more lines there were, and the
-// last of them, which says why a run failed.
-constexpr std::size_t kMaxTranscriptSize = std::size_t{64} * 1024;
-struct Transcript {
-  std::string lines;
-  std::size_t lines_left_out = 0;
-  std::string last_left_out;
-};
-
-// What one run has told so far, and how it tells more: the run makes one and hands it
-// to whatever reports, so that every message leaves the program from here.
-struct Diagnostics {
-  // Standard output carries the invoice: what would go there goes to standard error.
-  bool standard_output_to_error = false;
-  // Warnings reach standard error; --no-warnings turns them off (--strict counts them
-  // all the same).
-  bool warnings_shown = true;
-  std::size_t warnings = 0;  // given in this run, shown or not
-  Transcript transcript;     // what went to standard error
-};
-
-// Adds a line that went to standard error to the transcript.
-void keep_for_log(Transcript& transcript, std::string_view line);
 
 // A name as messages show it, its control bytes escaped.
 std::string shown_name(std::string_view name);
@@ -104,7 +80,7 @@ constexpr std::string_view kNoRecord = "Brak rekordu w";
 // forced onto the disk, and "; pozostal plik <name>" when a temporary file could not
 // be taken away.
 void commit_failure(Diagnostics& diagnostics, std::string_view output_path,
-                    const platform::Error& error, const output::Aftermath& left);
+                    const platform::Error& error, const Aftermath& left);
 
 // Standard error: "Tabela <table> zmieniona w trakcie odczytu: odczyt od nowa", a table
 // changed while the run read it, which then reads every table again; and "Blad odczytu
