@@ -2,6 +2,7 @@
 #include "invoice/header_section.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "invoice/invoice_format.hpp"
@@ -17,29 +18,77 @@ constexpr std::uint64_t kHeader = 0;
 // A dBASE date YYYYMMDD is written YY.MM.DD.
 constexpr std::size_t kDateLength = 8;
 
-// The longest section: its keys and line ends, the number's two parts at a field's
-// most, three dates and the longest payment word; every byte taken from the table
-// perhaps converted into several.
-constexpr std::string_view kHeaderKeys =
-    "[Naglowek]\r\nNr=/\r\nDataWyst=\r\nDataSprzed=\r\nPlatnosc=\r\nTermin=\r\n";
-constexpr std::size_t kMaxHeaderLength =
-    kHeaderKeys.size() + (2 * table::kMaxFieldText + 3 * kDateLength) * text::kMaxBytesPerByte + 7;
-static_assert(kMaxHeaderLength <= kFirstBufferSize, "the header must fit the output buffer");
+// The payment word for each first byte of the payment method; no other byte gives one.
+struct Payment {
+  char letter;
+  std::string_view word;
+};
+constexpr Payment kPayments[] = {{'C', "czek"}, {'G', "gotowka"}, {'P', "przelew"}};
 
 // The payment word for the first byte of the payment method; empty for any other.
 std::string_view payment_word(std::string_view method) {
-  if (method.empty()) return {};
-  switch (method.front()) {
-    case 'C':
-      return "czek";
-    case 'G':
-      return "gotowka";
-    case 'P':
-      return "przelew";
-    default:
-      return {};
+  for (const Payment& payment : kPayments) {
+    if (!method.empty() && method.front() == payment.letter) return payment.word;
   }
+  return {};
 }
+
+// What a line of the section writes after its key.
+enum class Value : std::uint8_t {
+  text,     // the field's text as stored
+  date,     // bytes 2 to 7 of the field's text, as YY.MM.DD
+  payment,  // the payment word for the first byte of the field's text
+  end,      // nothing: the key ends the section
+};
+
+struct Line {
+  Key key;
+  Value value;
+  std::string_view field = {};  // in the invoice table
+};
+
+// The section, line by line: the key that comes before each value, with the line end
+// of the line before it.
+constexpr Line kLines[] = {
+    {key("[Naglowek]\r\nNr="), Value::text, "NR_WEWN"},
+    {key("/"), Value::text, "NR_WEWN_R"},
+    {key("\r\nDataWyst="), Value::date, "DATA"},
+    {key("\r\nDataSprzed="), Value::date, "DAT_S"},
+    {key("\r\nPlatnosc="), Value::payment, "SPOS_ZAPL"},
+    {key("\r\nTermin="), Value::date, "TERMIN"},
+    {key("\r\n"), Value::end},
+};
+
+// The number's two lines, whose values --info shows joined by the second one's key.
+constexpr std::size_t kNumber = 0;
+constexpr std::size_t kNumberYear = 1;
+
+// The most a line's value may take: a text at a field's most, every byte perhaps
+// converted into several; a date likewise; the longest payment word.
+constexpr std::size_t most_of(Value value) {
+  switch (value) {
+    case Value::text:
+      return table::kMaxFieldText * text::kMaxBytesPerByte;
+    case Value::date:
+      return kDateLength * text::kMaxBytesPerByte;
+    case Value::payment:
+      return std::max_element(
+                 std::begin(kPayments), std::end(kPayments),
+                 [](const Payment& a, const Payment& b) { return a.word.size() < b.word.size(); })
+          ->word.size();
+    case Value::end:
+      break;
+  }
+  return 0;
+}
+
+// The longest section, from its lines: what it reserves in the invoice's buffer.
+constexpr std::size_t kMaxHeaderLength = [] {
+  std::size_t length = kKeyRoom;
+  for (const Line& line : kLines) length += line.key.size + most_of(line.value);
+  return length;
+}();
+static_assert(kMaxHeaderLength <= kFirstBufferSize, "the header must fit the invoice's buffer");
 
 // Warns of a payment method that gives no payment word.
 void check_payment(report::Diagnostics& diagnostics, std::string_view method) {
@@ -55,55 +104,77 @@ void check_payment(report::Diagnostics& diagnostics, std::string_view method) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The field's text in the record, up to its first NUL; empty, with a warning, for a
+// field the table lacks.
+std::string_view field_text(report::Diagnostics& diagnostics,
+                            std::span<const table::FieldDescriptor> fields,
+                            table::RecordChunk record, std::string_view field_name) {
+  const table::FieldSpan span =
+      locate_field(diagnostics, fields, record.size(), field_name, kInvoiceTableName);
+  const std::string_view bytes = table::span_bytes(record, span);
+  return bytes.substr(0, bytes.find('\0'));
+}
+
+// Bytes 2 to 7 of the date's text, read as if the text were filled out with spaces to
+// eight bytes, so that a blank, short or missing date shows spaces rather than
+// leftovers of another field: YY.MM.DD.
+std::array<char, kDateLength> date_as_written(std::string_view date) {
+  const auto byte = [date](std::size_t index) { return index < date.size() ? date[index] : ' '; };
+  return {byte(2), byte(3), '.', byte(4), byte(5), '.', byte(6), byte(7)};
+}
+
 }  // namespace
 
-bool write_header_section(InvoiceOutput& output, report::Diagnostics& diagnostics,
+bool write_header_section(InvoiceBuffer& buffer, report::Diagnostics& diagnostics,
                           const ValueRules& rules, std::span<const table::FieldDescriptor> fields,
                           table::RecordChunk record) {
-  char* out = reserve(output, kMaxHeaderLength);
-  // A field's text, with a warning when the table lacks the field.
-  const auto text = [&](std::string_view name) {
-    const table::FieldLocation field = table::locate_field(fields, name);
-    if (field.offset < 0) report::warn_missing_field(diagnostics, name, kInvoiceTableName);
-    return table::field_string(record, field, table::kMaxFieldText);
-  };
-  const auto append_text = [&](std::string_view name, std::string_view value) {
-    out = append_table_value(out, value, rules, diagnostics, name, kHeader);
-    return out != nullptr;
-  };
-  // Bytes 2 to 7 of the date's text, read as if the text were filled out with spaces
-  // to eight bytes, so that a blank, short or missing date shows spaces rather than
-  // leftovers of another field.
-  const auto append_date = [&](std::string_view name) {
-    const std::string_view date = text(name);
-    const auto byte = [date](std::size_t index) { return index < date.size() ? date[index] : ' '; };
-    const char digits[kDateLength] = {byte(2), byte(3), '.',     byte(4),
-                                      byte(5), '.',     byte(6), byte(7)};
-    const std::string_view written(digits, kDateLength);
-    if (rules.check && !std::all_of(written.begin(), written.end(),
-                                    [](char c) { return c == '.' || is_digit(c); })) {
-      report::warn_not_a_date(diagnostics, name, written);
+  char* out = buffer.reserve(kMaxHeaderLength);
+  for (const Line& line : kLines) {
+    out = append_key(out, line.key);
+    if (line.value == Value::end) break;
+    const std::string_view text = field_text(diagnostics, fields, record, line.field);
+    std::string_view value = text;
+    std::array<char, kDateLength> date{};
+    switch (line.value) {
+      case Value::date:
+        date = date_as_written(text);
+        value = {date.data(), date.size()};
+        if (rules.check_tables && !std::all_of(date.begin(), date.end(),
+                                               [](char c) { return c == '.' || is_digit(c); })) {
+          report::warn_not_a_date(diagnostics, line.field, value);
+        }
+        break;
+      case Value::payment:
+        if (rules.check_tables) check_payment(diagnostics, text);
+        out = append(out, payment_word(text));
+        continue;
+      case Value::text:
+      case Value::end:
+        break;
     }
-    return append_text(name, written);
-  };
-
-  out = append(out, "[Naglowek]\r\nNr=");
-  if (!append_text("NR_WEWN", text("NR_WEWN"))) return false;
-  out = append(out, "/");
-  if (!append_text("NR_WEWN_R", text("NR_WEWN_R"))) return false;
-  out = append(out, "\r\nDataWyst=");
-  if (!append_date("DATA")) return false;
-  out = append(out, "\r\nDataSprzed=");
-  if (!append_date("DAT_S")) return false;
-  out = append(out, "\r\nPlatnosc=");
-  const std::string_view method = text("SPOS_ZAPL");
-  if (rules.check) check_payment(diagnostics, method);
-  out = append(out, payment_word(method));
-  out = append(out, "\r\nTermin=");
-  if (!append_date("TERMIN")) return false;
-  out = append(out, kLineEnd);
-  advance_to(output, out);
+    out = append_table_value(out, value, rules, diagnostics, line.field, kHeader);
+    if (out == nullptr) return false;
+  }
+  buffer.advance_to(out);
   return true;
+}
+
+std::string invoice_number(std::span<const table::FieldDescriptor> fields,
+                           table::RecordChunk record) {
+  report::Diagnostics quiet;
+  quiet.warnings_shown = false;
+  std::string number;
+  for (const std::size_t line : {kNumber, kNumberYear}) {
+    if (line == kNumberYear) number.append(kLines[line].key.bytes, kLines[line].key.size);
+    const std::string_view text = field_text(quiet, fields, record, kLines[line].field);
+    const std::size_t at = number.size();
+    number += text;
+    // As the file has it: a line break in a value is a space there.
+    std::replace_if(
+        number.begin() + static_cast<std::ptrdiff_t>(at), number.end(),
+        [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  }
+  return number;
 }
 
 }  // namespace invoice

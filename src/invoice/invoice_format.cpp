@@ -3,6 +3,15 @@
 
 namespace invoice {
 
+table::FieldSpan locate_field(report::Diagnostics& diagnostics,
+                              std::span<const table::FieldDescriptor> fields,
+                              std::uint16_t record_length, std::string_view field_name,
+                              std::string_view table_name) {
+  const table::FieldLocation field = table::locate_field(fields, field_name);
+  if (field.offset < 0) report::warn_missing_field(diagnostics, field_name, table_name);
+  return table::field_span(field, record_length, table::kMaxFieldText);
+}
+
 AppendedValue append_value_with_care(char* out, std::string_view stored) {
   // A NUL, CR or LF perhaps, or another control byte such as a tab.
   const std::string_view value = stored.substr(0, stored.find('\0'));
@@ -46,9 +55,10 @@ char* append_table_value_with_care(char* out, std::string_view stored, const Val
   const text::HighHalf* const characters = text::row_of(rules.from).characters;
   const char16_t code_point =
       characters == nullptr || byte < 0x80 ? char16_t{0} : (*characters)[byte - 0x80];
-  report::unconvertible(diagnostics, byte, text::code_page_name(rules.from),
-                        text::code_page_name(rules.to), field_name, position, code_point,
-                        rules.marked ? text::code_page_name(*rules.marked) : std::string_view{});
+  report::unconvertible(
+      diagnostics, byte, text::code_page_name(rules.from), text::code_page_name(rules.to),
+      field_name, position, code_point,
+      rules.marked_code_page ? text::code_page_name(*rules.marked_code_page) : std::string_view{});
   return nullptr;
 }
 

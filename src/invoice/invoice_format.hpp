@@ -7,16 +7,43 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "report/messages.hpp"
+#include "table/field_access.hpp"
+#include "table/table_file.hpp"
 #include "text/code_page.hpp"
 
 namespace invoice {
 
-constexpr std::string_view kLineEnd = "\r\n";
+// What a section writes before a value: the line end of the line before, and the key
+// with its equals sign ("\r\nNazwa="), or a section's head. At most kKeyRoom bytes,
+// kept in a block of that size so that it is copied as one, whatever its length: the
+// room a section reserves holds kKeyRoom more bytes than its lines, for the bytes of
+// the last block past its key.
+constexpr std::size_t kKeyRoom = 16;
+struct Key {
+  char bytes[kKeyRoom] = {};
+  std::uint8_t size = 0;
+};
+
+consteval Key key(std::string_view text) {
+  if (text.size() > kKeyRoom) std::abort();  // no constant: a key too long does not compile
+  Key made;
+  for (std::size_t i = 0; i < text.size(); ++i) made.bytes[i] = text[i];
+  made.size = static_cast<std::uint8_t>(text.size());
+  return made;
+}
+
+// Copies the key to out, in room reserved for it, and returns the end of the key.
+inline char* append_key(char* out, const Key& key) {
+  std::memcpy(out, key.bytes, kKeyRoom);
+  return out + key.size;
+}
 
 // Copies text to out, in room reserved for it, and returns the end of the copy.
 inline char* append(char* out, std::string_view text) {
@@ -99,6 +126,13 @@ inline AppendedValue append_value(char* out, std::string_view stored) {
   return append_value_with_care(out, stored);
 }
 
+// Where a field a section reads lies in a table's records, looked up once for the whole
+// table: a warning names a field the table lacks, whose value is then empty.
+table::FieldSpan locate_field(report::Diagnostics& diagnostics,
+                              std::span<const table::FieldDescriptor> fields,
+                              std::uint16_t record_length, std::string_view field_name,
+                              std::string_view table_name);
+
 // How the values of a run go into the file besides the rule above: converted from
 // the tables' code page (--to-code), and checked for what is probably wrong
 // (--warnings).
@@ -108,8 +142,9 @@ struct ValueRules {
   text::CodePage to;                             // and into, for messages
   // The code page the tables' marks name, when --from-code named another: what a
   // failed conversion's message points to.
-  std::optional<text::CodePage> marked;
-  bool check = false;
+  std::optional<text::CodePage> marked_code_page;
+  // The checks of what is probably wrong in the tables are made (--warnings, --strict).
+  bool check_tables = false;
 };
 
 // As append_value, the value converted by conversion, in room reserved for

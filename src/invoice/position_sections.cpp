@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "invoice/invoice_format.hpp"
 #include "invoice/table_names.hpp"
@@ -14,25 +15,154 @@
 namespace invoice {
 namespace {
 
-// The longest section: its keys and line ends, five texts of at most a field's bytes
-// (each perhaps converted into several), the longest price, a 20-digit number and a
-// 32-bit rate.
-constexpr std::string_view kSectionKeys =
-    "[Poz]\r\nNazwa=\r\nSymbol=\r\nJedn=\r\nIlosc=\r\nCenaNetto=\r\nVat= %\r\nPKWIU=\r\n";
-constexpr std::size_t kMaxRateLength = 11;    // -2147483648
-constexpr std::size_t kMaxNumberLength = 20;  // 18446744073709551615
-constexpr std::size_t kMaxSectionLength = kSectionKeys.size() +
-                                          5 * table::kMaxFieldText * text::kMaxBytesPerByte +
-                                          kMaxUnitPriceLength + kMaxNumberLength + kMaxRateLength;
-static_assert(kMaxSectionLength <= kFirstBufferSize, "a section must fit the output buffer");
+// What a line of the section writes after its key.
+enum class Value : std::uint8_t {
+  number,      // the position's number
+  text,        // the field's text as stored
+  unit_price,  // the field's number divided by another field's, with four decimals
+  vat_rate,    // the field's number truncated to an integer
+  end,         // nothing: the key ends the section
+};
 
-// Looks a field up once for the whole table, and warns once if the table lacks it.
-table::FieldLocation locate(report::Diagnostics& diagnostics,
-                            std::span<const table::FieldDescriptor> fields, std::string_view name,
-                            std::string_view table_name) {
-  const table::FieldLocation field = table::locate_field(fields, name);
-  if (field.offset < 0) report::warn_missing_field(diagnostics, name, table_name);
-  return field;
+enum class From : std::uint8_t { positions, goods };
+
+struct Line {
+  Key key;
+  Value value;
+  From from = From::positions;
+  std::string_view field = {};
+  std::string_view divided_by = {};  // unit_price: the field of another line, in the same table
+};
+
+// The section, line by line: the key that comes before each value, with the line end
+// of the line before it. The k-th positions record goes with the k-th goods record.
+constexpr Line kLines[] = {
+    {key("[Poz"), Value::number},
+    {key("]\r\nNazwa="), Value::text, From::goods, "TOWAR"},
+    {key("\r\nSymbol="), Value::text, From::goods, "KOD_KRESKI"},
+    {key("\r\nJedn="), Value::text, From::goods, "JM"},
+    {key("\r\nIlosc="), Value::text, From::positions, "ILOSC"},
+    {key("\r\nCenaNetto="), Value::unit_price, From::positions, "WART_ZL", "ILOSC"},
+    {key("\r\nVat="), Value::vat_rate, From::goods, "PODA_OBRO"},
+    {key(" %\r\nPKWIU="), Value::text, From::goods, "NAZWISKO"},
+    {key("\r\n"), Value::end},
+};
+static_assert(std::size(kLines) == kPositionLineCount);
+
+// The line that reads field.
+consteval std::size_t line_of(std::string_view field) {
+  for (std::size_t line = 0; line < std::size(kLines); ++line) {
+    if (kLines[line].field == field) return line;
+  }
+  std::abort();  // no constant: a field no line reads does not compile
+}
+
+constexpr std::size_t kMaxNumberLength = 20;  // 18446744073709551615
+constexpr std::size_t kMaxRateLength = 11;    // -2147483648
+
+// The most a line's value may take: a text at a field's most, every byte perhaps
+// converted into several; the longest price; a 64-bit number; a 32-bit rate.
+constexpr std::size_t most_of(Value value) {
+  switch (value) {
+    case Value::number:
+      return kMaxNumberLength;
+    case Value::text:
+      return table::kMaxFieldText * text::kMaxBytesPerByte;
+    case Value::unit_price:
+      return kMaxUnitPriceLength;
+    case Value::vat_rate:
+      return kMaxRateLength;
+    case Value::end:
+      break;
+  }
+  return 0;
+}
+
+// The longest section, from its lines: what it reserves in the invoice's buffer.
+constexpr std::size_t kMaxSectionLength = [] {
+  std::size_t length = kKeyRoom;
+  for (const Line& line : kLines) length += line.key.size + most_of(line.value);
+  return length;
+}();
+static_assert(kMaxSectionLength <= kFirstBufferSize, "a section must fit the invoice's buffer");
+
+const char* table_name(From from) {
+  return from == From::goods ? kGoodsTableName : kPositionsTableName;
+}
+
+// One section being written, its texts copied as stored (converting false) or
+// converted by rules.conversion. Each line is written by line<I>, unrolled from the
+// table of lines at compile time.
+template <bool converting>
+struct Section {
+  char* out;
+  report::Diagnostics& diagnostics;
+  const ValueRules& rules;
+  std::uint64_t number;
+  const PositionFields& fields;
+  table::RecordChunk position;
+  table::RecordChunk goods;
+
+  template <std::size_t I>
+  std::string_view bytes() const {
+    return table::span_bytes(kLines[I].from == From::goods ? goods : position, fields.of_line[I]);
+  }
+
+  // A number field that holds more than a number is read as far as the number goes;
+  // with the checks, a warning names what was read.
+  template <std::size_t I>
+  void check_number(table::NumberText read, double shown) {
+    if (read.whole || !rules.check_tables) return;
+    const std::string_view text = bytes<I>();
+    report::warn_not_a_number(diagnostics, kLines[I].field, number, text.substr(0, text.find('\0')),
+                              shown);
+  }
+
+  template <std::size_t I>
+  bool line() {
+    constexpr Line kLine = kLines[I];
+    out = append_key(out, kLine.key);
+    if constexpr (kLine.value == Value::number) {
+      out = std::to_chars(out, out + kMaxNumberLength, number).ptr;
+    } else if constexpr (kLine.value == Value::text) {
+      out =
+          append_table_value<converting>(out, bytes<I>(), rules, diagnostics, kLine.field, number);
+      return out != nullptr;
+    } else if constexpr (kLine.value == Value::unit_price) {
+      // No guard against a zero quantity: the price then reads 1.#INF, -1.#INF or
+      // -1.#IND, which the importing side knows. A warning says where. A field the
+      // table lacks has an empty span, which reads as 0, as its number does.
+      constexpr std::size_t kDivisor = line_of(kLine.divided_by);
+      const table::NumberText value = table::read_number_text(bytes<I>());
+      const table::NumberText divisor = table::read_number_text(bytes<kDivisor>());
+      check_number<kDivisor>(divisor, divisor.value);
+      check_number<I>(value, value.value);
+      if (divisor.value == 0.0) report::warn_zero_quantity(diagnostics, number);
+      out = write_unit_price(value.value / divisor.value, out);
+    } else if constexpr (kLine.value == Value::vat_rate) {
+      const table::NumberText read = table::read_number_text(bytes<I>());
+      const std::int32_t rate = table::truncate_to_long(read.value);
+      check_number<I>(read, rate);
+      out = std::to_chars(out, out + kMaxRateLength, rate).ptr;
+    }
+    return true;
+  }
+
+  template <std::size_t... I>
+  bool lines(std::index_sequence<I...> /*each line*/) {
+    return (line<I>() && ...);
+  }
+};
+
+template <bool converting>
+bool write_section(InvoiceBuffer& buffer, report::Diagnostics& diagnostics, const ValueRules& rules,
+                   std::uint64_t number, const PositionFields& fields, table::RecordChunk position,
+                   table::RecordChunk goods) {
+  Section<converting> section{
+      buffer.reserve(kMaxSectionLength), diagnostics, rules, number, fields, position, goods};
+  if (!section.lines(std::make_index_sequence<std::size(kLines)>{})) return false;
+  buffer.advance_to(section.out);
+  return true;
 }
 
 }  // namespace
@@ -40,96 +170,24 @@ table::FieldLocation locate(report::Diagnostics& diagnostics,
 PositionFields locate_position_fields(report::Diagnostics& diagnostics,
                                       const table::TableFile& positions,
                                       const table::TableFile& goods) {
-  const auto goods_fields = table::table_fields(goods);
-  const auto positions_fields = table::table_fields(positions);
-  const auto text = [](table::FieldLocation field, const table::TableFile& table) {
-    return table::field_span(field, table.header.record_length, table::kMaxFieldText);
-  };
-  const table::FieldLocation quantity =
-      locate(diagnostics, positions_fields, "ILOSC", kPositionsTableName);
-  return {
-      .name = text(locate(diagnostics, goods_fields, "TOWAR", kGoodsTableName), goods),
-      .barcode = text(locate(diagnostics, goods_fields, "KOD_KRESKI", kGoodsTableName), goods),
-      .unit = text(locate(diagnostics, goods_fields, "JM", kGoodsTableName), goods),
-      .classification = text(locate(diagnostics, goods_fields, "NAZWISKO", kGoodsTableName), goods),
-      .quantity = text(quantity, positions),
-      .line_value =
-          text(locate(diagnostics, positions_fields, "WART_ZL", kPositionsTableName), positions),
-      .vat_rate = text(locate(diagnostics, goods_fields, "PODA_OBRO", kGoodsTableName), goods),
-  };
+  PositionFields fields;
+  for (std::size_t line = 0; line < std::size(kLines); ++line) {
+    if (kLines[line].field.empty()) continue;
+    const table::TableFile& table = kLines[line].from == From::goods ? goods : positions;
+    fields.of_line[line] =
+        locate_field(diagnostics, table::table_fields(table), table.header.record_length,
+                     kLines[line].field, table_name(kLines[line].from));
+  }
+  return fields;
 }
 
-namespace {
-
-// The section, its texts copied as stored (converting false) or converted by
-// rules.conversion.
-template <bool converting>
-bool write_section(InvoiceOutput& output, report::Diagnostics& diagnostics, const ValueRules& rules,
-                   std::uint64_t number, const PositionFields& fields, table::RecordChunk position,
-                   table::RecordChunk goods) {
-  char* out = reserve(output, kMaxSectionLength);
-  const auto append_text = [&](std::span<const char> record, table::FieldSpan field,
-                               std::string_view field_name) {
-    out = append_table_value<converting>(out, table::span_bytes(record, field), rules, diagnostics,
-                                         field_name, number);
-    return out != nullptr;
-  };
-  // A number field that holds more than a number is read as far as the number goes;
-  // with the checks, a warning names what was read.
-  const auto check_number = [&](std::span<const char> record, table::FieldSpan field,
-                                std::string_view field_name, table::NumberText read, double shown) {
-    if (read.whole || !rules.check) return;
-    const std::string_view bytes = table::span_bytes(record, field);
-    report::warn_not_a_number(diagnostics, field_name, number, bytes.substr(0, bytes.find('\0')),
-                              shown);
-  };
-
-  // Each line end goes out together with the key of the next line.
-  out = append(out, "[Poz");
-  out = std::to_chars(out, out + kMaxNumberLength, number).ptr;
-  out = append(out, "]\r\nNazwa=");
-  if (!append_text(goods, fields.name, "TOWAR")) return false;
-  out = append(out, "\r\nSymbol=");
-  if (!append_text(goods, fields.barcode, "KOD_KRESKI")) return false;
-  out = append(out, "\r\nJedn=");
-  if (!append_text(goods, fields.unit, "JM")) return false;
-  out = append(out, "\r\nIlosc=");
-  if (!append_text(position, fields.quantity, "ILOSC")) return false;
-
-  // No guard against a zero quantity: the price then reads 1.#INF, -1.#INF or -1.#IND,
-  // which the importing side knows. A warning says where.
-  // A field the table lacks has an empty span, which reads as 0, as its number does.
-  const table::NumberText line_value =
-      table::read_number_text(table::span_bytes(position, fields.line_value));
-  const table::NumberText quantity =
-      table::read_number_text(table::span_bytes(position, fields.quantity));
-  check_number(position, fields.quantity, "ILOSC", quantity, quantity.value);
-  check_number(position, fields.line_value, "WART_ZL", line_value, line_value.value);
-  if (quantity.value == 0.0) report::warn_zero_quantity(diagnostics, number);
-  out = append(out, "\r\nCenaNetto=");
-  out = write_unit_price(line_value.value / quantity.value, out);
-  out = append(out, "\r\nVat=");
-  const table::NumberText vat_rate =
-      table::read_number_text(table::span_bytes(goods, fields.vat_rate));
-  const std::int32_t rate = table::truncate_to_long(vat_rate.value);
-  check_number(goods, fields.vat_rate, "PODA_OBRO", vat_rate, rate);
-  out = std::to_chars(out, out + kMaxRateLength, rate).ptr;
-  out = append(out, " %\r\nPKWIU=");
-  if (!append_text(goods, fields.classification, "NAZWISKO")) return false;
-  out = append(out, kLineEnd);
-  advance_to(output, out);
-  return true;
-}
-
-}  // namespace
-
-bool write_position_section(InvoiceOutput& output, report::Diagnostics& diagnostics,
+bool write_position_section(InvoiceBuffer& buffer, report::Diagnostics& diagnostics,
                             const ValueRules& rules, std::uint64_t number,
                             const PositionFields& fields, table::RecordChunk position,
                             table::RecordChunk goods) {
   return rules.conversion == nullptr
-             ? write_section<false>(output, diagnostics, rules, number, fields, position, goods)
-             : write_section<true>(output, diagnostics, rules, number, fields, position, goods);
+             ? write_section<false>(buffer, diagnostics, rules, number, fields, position, goods)
+             : write_section<true>(buffer, diagnostics, rules, number, fields, position, goods);
 }
 
 }  // namespace invoice

@@ -54,22 +54,11 @@
 
 namespace output {
 
-// The way in to what an OutputFile holds, for the functions of this file alone.
-struct Sequence {
-  using Held = OutputFile::Held;
-  static Held& of(OutputFile& output) { return output.held_; }
-  static const Held& of(const OutputFile& output) { return output.held_; }
-};
-
 namespace {
 
 using platform::EntryKind;
 using platform::Error;
 using platform::Problem;
-using Held = Sequence::Held;
-
-Held& held(OutputFile& output) { return Sequence::of(output); }
-const Held& held(const OutputFile& output) { return Sequence::of(output); }
 
 // Links followed from the output path before giving up, as the kernel's own limit.
 constexpr int kMaxLinks = 40;
@@ -87,18 +76,6 @@ const Error kNoPermission{Problem::no_permission, 0};
 // Also what a look returns to be looked at again.
 const Error kKeepsChanging{Problem::keeps_changing, 0};
 const Error kTooManyLinks{Problem::too_many_links, 0};
-
-// A call in a state its contract does not allow: a fault of the program, which stops
-// before it can write anything wrong.
-void require(const Held& output, State state, std::string_view call) {
-  if (output.state == state) return;
-  std::string line = "invoice-export: blad programu: ";
-  line += call;
-  line += " w niewlasciwym stanie pliku wyjsciowego";
-  line += platform::text_line_end();
-  platform::write_console(platform::Stream::err, line);
-  std::abort();
-}
 
 // A name no other run picks at the same moment; a clash is an error, never a sharing.
 std::string temporary_name() {
@@ -124,56 +101,6 @@ Error unless_unsupported(const Error& error) {
   return error.problem == Problem::unsupported ? Error{} : error;
 }
 
-void close_handles(Held& output) {
-  output.file.reset();  // an unnamed file, or on Windows one still marked, goes with it
-  output.destination.reset();
-  output.lock.reset();
-  output.existing.reset();
-}
-
-void start_over(Held& output) {
-  close_handles(output);
-  output.delivery = Delivery::undecided;
-  output.names_stay = false;
-  output.systems_link = false;
-  output.backing = {};
-  output.folder = {};
-  output.name.clear();
-  output.target = {};
-}
-
-// Follows path to the folder that holds the output's name, link after link, holding
-// each folder open: from then on, renaming folders or swapping links cannot move where
-// the bytes go. With keep_existing no link is followed at the name: it must be free
-// itself. A link of the system's own is left for the system to follow. links_followed
-// says how many links the walk followed by hand at the name.
-Error walk_to(const char* path, Held& output, int& links_followed) {
-  std::string folder_part;
-  std::string name;
-  if (const Error error = platform::split_path(path, folder_part, name)) return error;
-  if (const Error error = platform::open_folder(nullptr, folder_part, output.folder)) return error;
-  for (int links = 0;; ++links) {
-    if (name == "." || name == "..") return kIsFolder;
-    if (const Error error = platform::look_at(output.folder, name, output.target)) return error;
-    if (output.target.kind != EntryKind::link) break;
-    if (output.settings.keep_existing) return kExists;
-    if (platform::links_are_the_systems(output.folder)) {
-      output.systems_link = true;
-      break;
-    }
-    if (links == kMaxLinks) return kTooManyLinks;
-    std::string leads_to;
-    if (const Error error = platform::follow_link(output.folder, name, leads_to)) return error;
-    if (const Error error = platform::split_path(leads_to, folder_part, name)) return error;
-    platform::Folder next;
-    if (const Error error = platform::open_folder(&output.folder, folder_part, next)) return error;
-    output.folder = std::move(next);
-    links_followed = links + 1;
-  }
-  output.name = std::move(name);
-  return {};
-}
-
 // Whether one look found what another found. It must be the same file wherever the
 // walk followed a link by hand. Where it followed none and both found a regular file,
 // one put in place of another between the looks (another run finishing) is no
@@ -184,41 +111,104 @@ bool looks_agree(const platform::Entry& before, const platform::Entry& now, int 
   return links_followed == 0 && now.kind == EntryKind::file && before.kind == EntryKind::file;
 }
 
+}  // namespace
+
+// A call in a state its contract does not allow: a fault of the program, which stops
+// before it can write anything wrong.
+void OutputFile::require(State state, std::string_view call) const {
+  if (state_ == state) return;
+  std::string line = "invoice-export: blad programu: ";
+  line += call;
+  line += " w niewlasciwym stanie pliku wyjsciowego";
+  line += platform::text_line_end();
+  platform::write_console(platform::Stream::err, line);
+  std::abort();
+}
+
+void OutputFile::close_handles() {
+  file_.reset();  // an unnamed file, or on Windows one still marked, goes with it
+  destination_.reset();
+  lock_.reset();
+  existing_.reset();
+}
+
+void OutputFile::start_over() {
+  close_handles();
+  delivery_ = Delivery::undecided;
+  names_stay_ = false;
+  systems_link_ = false;
+  backing_ = {};
+  folder_ = {};
+  name_.clear();
+  target_ = {};
+}
+
+// Follows path to the folder that holds the output's name, link after link, holding
+// each folder open: from then on, renaming folders or swapping links cannot move where
+// the bytes go. With keep_existing no link is followed at the name: it must be free
+// itself. A link of the system's own is left for the system to follow. links_followed
+// says how many links the walk followed by hand at the name.
+Error OutputFile::walk_to(const char* path, int& links_followed) {
+  std::string folder_part;
+  std::string name;
+  if (const Error error = platform::split_path(path, folder_part, name)) return error;
+  if (const Error error = platform::open_folder(nullptr, folder_part, folder_)) return error;
+  for (int links = 0;; ++links) {
+    if (name == "." || name == "..") return kIsFolder;
+    if (const Error error = platform::look_at(folder_, name, target_)) return error;
+    if (target_.kind != EntryKind::link) break;
+    if (settings_.keep_existing) return kExists;
+    if (platform::links_are_the_systems(folder_)) {
+      systems_link_ = true;
+      break;
+    }
+    if (links == kMaxLinks) return kTooManyLinks;
+    std::string leads_to;
+    if (const Error error = platform::follow_link(folder_, name, leads_to)) return error;
+    if (const Error error = platform::split_path(leads_to, folder_part, name)) return error;
+    platform::Folder next;
+    if (const Error error = platform::open_folder(&folder_, folder_part, next)) return error;
+    folder_ = std::move(next);
+    links_followed = links + 1;
+  }
+  name_ = std::move(name);
+  return {};
+}
+
 // What stands under the output's name, opened for writing in place now, written only
 // at the end. It must be what was looked at.
-Error open_target_in_place(Held& output, InPlace kind) {
-  const Error error = platform::open_in_place(output.folder, output.name, false,
-                                              output.systems_link, output.destination);
+Error OutputFile::open_target_in_place(InPlace kind) {
+  const Error error = platform::open_in_place(folder_, name_, false, systems_link_, destination_);
   if (error) return changed_if_gone(error);
-  if (output.destination && platform::entry_of(output.destination) != output.target) {
+  if (destination_ && platform::entry_of(destination_) != target_) {
     return kKeepsChanging;
   }
-  output.delivery = Delivery::in_place;
-  output.in_place = kind;
+  delivery_ = Delivery::in_place;
+  in_place_ = kind;
   return {};
 }
 
 // An existing regular file, FIFO or device under the output's name, held open (from
 // now on the file the run deals with, pointed at only when not a regular file): refused
 // if the user may not write it as the system would refuse to open it.
-Error hold_existing(Held& output, int links_followed) {
-  if (const Error error = platform::open_to_look(output.folder, output.name, output.existing)) {
+Error OutputFile::hold_existing(int links_followed) {
+  if (const Error error = platform::open_to_look(folder_, name_, existing_)) {
     return changed_if_gone(error);
   }
-  const platform::Entry held_entry = platform::entry_of(output.existing);
-  if (!looks_agree(output.target, held_entry, links_followed)) return kKeepsChanging;
-  output.target = held_entry;
-  return platform::may_write(output.folder, output.existing);
+  const platform::Entry held_entry = platform::entry_of(existing_);
+  if (!looks_agree(target_, held_entry, links_followed)) return kKeepsChanging;
+  target_ = held_entry;
+  return platform::may_write(folder_, existing_);
 }
 
 // An existing regular file under the output's name: written in place if no rename can
 // replace it, or if a temporary name beside it would stay for good; replaced otherwise.
-Error settle_existing_file(Held& output, int links_followed) {
-  if (const Error error = hold_existing(output, links_followed)) return error;
-  if (!platform::renames_over(output.folder, output.existing) || output.names_stay) {
-    return open_target_in_place(output, InPlace::file);
+Error OutputFile::settle_existing_file(int links_followed) {
+  if (const Error error = hold_existing(links_followed)) return error;
+  if (!platform::renames_over(folder_, existing_) || names_stay_) {
+    return open_target_in_place(InPlace::file);
   }
-  output.delivery = Delivery::new_file;
+  delivery_ = Delivery::new_file;
   return {};
 }
 
@@ -226,175 +216,171 @@ Error settle_existing_file(Held& output, int links_followed) {
 // walk reached: a FIFO without a reader yet is opened, waiting for one, only when
 // there is something to write. A disk made of a file (a loop device) is known by that
 // file too, which may be a table.
-Error settle_device(Held& output, int links_followed) {
-  if (const Error error = hold_existing(output, links_followed)) return error;
-  output.existing.reset();
-  if (const Error error = open_target_in_place(output, InPlace::device)) return error;
-  if (output.destination) (void)platform::backing_file_of(output.destination, output.backing);
+Error OutputFile::settle_device(int links_followed) {
+  if (const Error error = hold_existing(links_followed)) return error;
+  existing_.reset();
+  if (const Error error = open_target_in_place(InPlace::device)) return error;
+  if (destination_) (void)platform::backing_file_of(destination_, backing_);
   return {};
 }
 
 // The output is one of the process's own descriptors: written through it as it is.
-Error find_own_descriptor(int number, Held& output) {
-  if (output.settings.keep_existing) return kExists;
-  if (const Error error = platform::open_own_descriptor(number, output.destination)) return error;
-  output.target = platform::entry_of(output.destination);
-  output.delivery = Delivery::in_place;
-  output.in_place = InPlace::descriptor;
+Error OutputFile::find_own_descriptor(int number) {
+  if (settings_.keep_existing) return kExists;
+  if (const Error error = platform::open_own_descriptor(number, destination_)) return error;
+  target_ = platform::entry_of(destination_);
+  delivery_ = Delivery::in_place;
+  in_place_ = InPlace::descriptor;
   return {};
 }
 
 // One look at the path, as step 1 says; kKeepsChanging to look again.
-Error look_once(const char* path, Held& output) {
-  start_over(output);
+Error OutputFile::look_once(const char* path) {
+  start_over();
   if (platform::is_device_name(path)) {
-    if (const Error error = platform::open_device(path, output.destination)) return error;
-    output.target = platform::entry_of(output.destination);
-    output.delivery = Delivery::in_place;
-    output.in_place = InPlace::device;
+    if (const Error error = platform::open_device(path, destination_)) return error;
+    target_ = platform::entry_of(destination_);
+    delivery_ = Delivery::in_place;
+    in_place_ = InPlace::device;
     return {};
   }
   platform::Entry seen;
   if (const Error error = platform::look_at_path(path, seen)) return error;
   if (seen.kind == EntryKind::folder) return kIsFolder;
-  if (output.settings.keep_existing && seen.kind != EntryKind::none) return kExists;
+  if (settings_.keep_existing && seen.kind != EntryKind::none) return kExists;
   int links_followed = 0;
-  if (const Error error = walk_to(path, output, links_followed)) return error;
+  if (const Error error = walk_to(path, links_followed)) return error;
   int number = -1;
-  if (platform::names_own_descriptor(output.folder, output.name, number)) {
-    return find_own_descriptor(number, output);
+  if (platform::names_own_descriptor(folder_, name_, number)) {
+    return find_own_descriptor(number);
   }
-  output.names_stay = platform::names_stay(output.folder);
-  if (output.systems_link) {
-    if (const Error error = open_target_in_place(output, InPlace::device)) return error;
-    if (output.destination) output.target = platform::entry_of(output.destination);
-    if (output.target.kind == EntryKind::folder) return kIsFolder;
+  names_stay_ = platform::names_stay(folder_);
+  if (systems_link_) {
+    if (const Error error = open_target_in_place(InPlace::device)) return error;
+    if (destination_) target_ = platform::entry_of(destination_);
+    if (target_.kind == EntryKind::folder) return kIsFolder;
     return {};
   }
-  if (output.target.kind == EntryKind::folder) return kIsFolder;
-  if (!looks_agree(seen, output.target, links_followed)) return kKeepsChanging;
-  switch (output.target.kind) {
+  if (target_.kind == EntryKind::folder) return kIsFolder;
+  if (!looks_agree(seen, target_, links_followed)) return kKeepsChanging;
+  switch (target_.kind) {
     case EntryKind::file:
-      return settle_existing_file(output, links_followed);
+      return settle_existing_file(links_followed);
     case EntryKind::pipe:
     case EntryKind::other:
-      return settle_device(output, links_followed);
+      return settle_device(links_followed);
     default:
       break;
   }
-  output.delivery = Delivery::new_file;
+  delivery_ = Delivery::new_file;
   return {};
 }
 
 // Creates the new file under a temporary name, taken away by any signal that ends the
 // run until it is renamed.
-Error create_temporary_file(Held& output, bool private_file) {
+Error OutputFile::create_temporary_file(bool private_file) {
   Error created;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    output.temporary_name = temporary_name();
+    temporary_name_ = temporary_name();
     // No signal may fall between creating the file and noting it for removal.
     platform::hold_signals();
-    created =
-        platform::create_new_file(output.folder, output.temporary_name, private_file, output.file);
+    created = platform::create_new_file(folder_, temporary_name_, private_file, file_);
     if (!created) {
-      platform::remove_at_signal(output.folder, output.temporary_name,
-                                 platform::identity_of(output.file));
+      platform::remove_at_signal(folder_, temporary_name_, platform::identity_of(file_));
     }
     platform::release_signals();
     if (created.problem != Problem::already_exists) break;
   }
-  if (created) output.temporary_name.clear();
-  output.new_file = NewFile::temporary;
+  if (created) temporary_name_.clear();
+  new_file_ = NewFile::temporary;
   return created;
 }
 
 // Whether the temporary name still names the new file, and not what another program
 // may have put there meanwhile: kKeepsChanging when it does not, the look's own error
 // when it failed.
-Error temporary_name_is_ours(const Held& output) {
+Error OutputFile::temporary_name_is_ours() const {
   platform::Entry entry;
-  if (const Error error = platform::look_at(output.folder, output.temporary_name, entry)) {
+  if (const Error error = platform::look_at(folder_, temporary_name_, entry)) {
     return error;
   }
-  return entry.kind == EntryKind::file && entry.identity == output.created ? Error{}
-                                                                           : kKeepsChanging;
+  return entry.kind == EntryKind::file && entry.identity == created_ ? Error{} : kKeepsChanging;
 }
 
 // Takes the temporary name away, if it is still the run's own file's.
-void remove_temporary_name(Held& output) {
-  if (output.temporary_name.empty()) return;
+void OutputFile::remove_temporary_name() {
+  if (temporary_name_.empty()) return;
   // A name that no longer names the run's own file is another program's to keep; one
   // that cannot be looked at is said to be left.
-  const Error ours = temporary_name_is_ours(output);
+  const Error ours = temporary_name_is_ours();
   if ((ours && ours != kKeepsChanging) ||
-      (!ours && platform::remove_name(output.folder, output.temporary_name))) {
-    output.aftermath.left_behind = output.temporary_name;
+      (!ours && platform::remove_name(folder_, temporary_name_))) {
+    aftermath_.left_behind = temporary_name_;
   }
   platform::forget_at_signal();
-  output.temporary_name.clear();
+  temporary_name_.clear();
 }
 
 // Gives the unnamed new file a temporary name, beside the output's name.
-Error name_unnamed_file(Held& output) {
+Error OutputFile::name_unnamed_file() {
   Error named;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    output.temporary_name = temporary_name();
-    named = platform::name_new_file(output.folder, output.file, output.temporary_name);
+    temporary_name_ = temporary_name();
+    named = platform::name_new_file(folder_, file_, temporary_name_);
     if (named.problem != Problem::already_exists) break;
   }
-  if (named) output.temporary_name.clear();
+  if (named) temporary_name_.clear();
   return named;
 }
 
 // Puts the complete new file in the output's place (step 4).
-Error put_new_file_in_place(Held& output) {
-  if (output.new_file == NewFile::unnamed && (output.settings.keep_existing || output.names_stay)) {
+Error OutputFile::put_new_file_in_place() {
+  if (new_file_ == NewFile::unnamed && (settings_.keep_existing || names_stay_)) {
     // The link itself takes the name only if it is free.
-    if (const Error error = platform::name_new_file(output.folder, output.file, output.name)) {
+    if (const Error error = platform::name_new_file(folder_, file_, name_)) {
       return error;
     }
-    if (const Error error = platform::close_new_file(output.file)) {
-      (void)platform::remove_name(output.folder, output.name);
+    if (const Error error = platform::close_new_file(file_)) {
+      (void)platform::remove_name(folder_, name_);
       return error;
     }
     return {};
   }
-  if (output.new_file == NewFile::unnamed) {
-    if (const Error error = name_unnamed_file(output)) return error;
+  if (new_file_ == NewFile::unnamed) {
+    if (const Error error = name_unnamed_file()) return error;
   }
-  if (const Error error = platform::close_new_file(output.file)) return error;
-  if (const Error error = temporary_name_is_ours(output)) return error;
+  if (const Error error = platform::close_new_file(file_)) return error;
+  if (const Error error = temporary_name_is_ours()) return error;
   // A file another program holds open (an importer reading it) is waited for.
   const Error renamed = retry_while_held(
       [&] {
-        return output.settings.keep_existing
-                   ? platform::rename_to_free_name(output.folder, output.temporary_name,
-                                                   output.name)
-                   : platform::rename_over(output.folder, output.temporary_name, output.name);
+        return settings_.keep_existing
+                   ? platform::rename_to_free_name(folder_, temporary_name_, name_)
+                   : platform::rename_over(folder_, temporary_name_, name_);
       },
-      output.aftermath.waited);
+      aftermath_.waited);
   if (renamed) return renamed;
   platform::forget_at_signal();
-  output.temporary_name.clear();
+  temporary_name_.clear();
   return {};
 }
 
 // Writes bytes into what is written in place; a regular file or a disk holds part of
 // them until the last are written.
-Error write_into_destination(Held& output, std::span<const char> bytes) {
-  if (output.target.stores_bytes) output.aftermath.path = Aftermath::Path::partly_written;
-  return platform::write_bytes(output.destination, bytes);
+Error OutputFile::write_into_destination(std::span<const char> bytes) {
+  if (target_.stores_bytes) aftermath_.path = Aftermath::Path::partly_written;
+  return platform::write_bytes(destination_, bytes);
 }
 
 // Copies what waits in the scratch file into what is written in place.
-Error copy_scratch_file(Held& output) {
-  if (const Error error = platform::rewind_file(output.file)) return error;
+Error OutputFile::copy_scratch_file() {
+  if (const Error error = platform::rewind_file(file_)) return error;
   std::vector<char> piece(kCopySize);
   for (;;) {
-    const platform::ReadResult read = platform::read_bytes(output.file, piece);
+    const platform::ReadResult read = platform::read_bytes(file_, piece);
     if (read.error) return read.error;
     if (read.count == 0) return {};
-    if (const Error error = write_into_destination(output, {piece.data(), read.count})) {
+    if (const Error error = write_into_destination({piece.data(), read.count})) {
       return error;
     }
     if (read.count < piece.size()) return {};
@@ -406,23 +392,21 @@ Error copy_scratch_file(Held& output) {
 // writes its invoice into it. The lock is taken on an open file of the run's own, so
 // that it excludes other runs even where they share the caller's open file (standard
 // output).
-Error lock_destination(Held& output) {
-  const platform::File* locked = &output.destination;
-  if (output.in_place == InPlace::descriptor &&
-      !platform::open_anew(output.destination, output.lock)) {
-    locked = &output.lock;
+Error OutputFile::lock_destination() {
+  const platform::File* locked = &destination_;
+  if (in_place_ == InPlace::descriptor && !platform::open_anew(destination_, lock_)) {
+    locked = &lock_;
   }
-  if (output.target.kind == EntryKind::pipe) return platform::lock_file(*locked, true);
-  return retry_while_held([&] { return platform::lock_file(*locked, false); },
-                          output.aftermath.waited);
+  if (target_.kind == EntryKind::pipe) return platform::lock_file(*locked, true);
+  return retry_while_held([&] { return platform::lock_file(*locked, false); }, aftermath_.waited);
 }
 
 // Whether the output's name still leads to the file written in place: an importer may
 // have taken it away, or put another in its place, while the run read the tables.
-Error name_still_leads_to_destination(const Held& output) {
+Error OutputFile::name_still_leads_to_destination() const {
   platform::Entry entry;
-  if (const Error error = platform::look_at(output.folder, output.name, entry)) return error;
-  return entry.kind == EntryKind::file && entry.identity == output.target.identity
+  if (const Error error = platform::look_at(folder_, name_, entry)) return error;
+  return entry.kind == EntryKind::file && entry.identity == target_.identity
              ? Error{}
              : Error{Problem::taken_away, 0};
 }
@@ -432,45 +416,45 @@ Error name_still_leads_to_destination(const Held& output) {
 // signals wait from then on, while a FIFO, pipe or terminal may block any write, so
 // there they wait only after it. A regular file named in a folder must still stand
 // under its name when written, or the run says so.
-Error write_in_place(Held& output, std::span<const char> last_bytes) {
-  if (!output.destination) {
+Error OutputFile::write_in_place(std::span<const char> last_bytes) {
+  if (!destination_) {
     // A FIFO that had no reader: now there is something to give it.
-    if (const Error error = platform::open_in_place(output.folder, output.name, true,
-                                                    output.systems_link, output.destination)) {
+    if (const Error error =
+            platform::open_in_place(folder_, name_, true, systems_link_, destination_)) {
       return error;
     }
-    if (platform::entry_of(output.destination) != output.target) return kKeepsChanging;
+    if (platform::entry_of(destination_) != target_) return kKeepsChanging;
   }
-  const bool regular = output.target.kind == EntryKind::file;
-  if (regular || output.target.kind == EntryKind::pipe) {
-    if (const Error error = lock_destination(output)) return error;
+  const bool regular = target_.kind == EntryKind::file;
+  if (regular || target_.kind == EntryKind::pipe) {
+    if (const Error error = lock_destination()) return error;
   }
   if (regular) platform::hold_signals();
-  if (output.in_place == InPlace::file) {
-    if (const Error error = platform::cut_file(output.destination)) return error;
-    output.aftermath.path = Aftermath::Path::partly_written;
-    if (const Error error = platform::rewind_file(output.destination)) return error;
+  if (in_place_ == InPlace::file) {
+    if (const Error error = platform::cut_file(destination_)) return error;
+    aftermath_.path = Aftermath::Path::partly_written;
+    if (const Error error = platform::rewind_file(destination_)) return error;
   }
-  if (output.file) {
-    if (const Error error = copy_scratch_file(output)) return error;
+  if (file_) {
+    if (const Error error = copy_scratch_file()) return error;
   }
-  if (const Error error = write_into_destination(output, last_bytes)) return error;
+  if (const Error error = write_into_destination(last_bytes)) return error;
   Error synced;
-  if (regular && output.settings.sync) {
-    synced = unless_unsupported(platform::sync_file(output.destination));
+  if (regular && settings_.sync) {
+    synced = unless_unsupported(platform::sync_file(destination_));
     // A file the shell created for the run (> new.txt): its name too.
-    if (!synced && output.in_place == InPlace::descriptor) {
-      synced = unless_unsupported(platform::sync_folder_of(output.destination));
+    if (!synced && in_place_ == InPlace::descriptor) {
+      synced = unless_unsupported(platform::sync_folder_of(destination_));
     }
   }
-  if (regular && output.in_place == InPlace::file) {
-    if (const Error error = name_still_leads_to_destination(output)) {
-      output.aftermath.path = Aftermath::Path::as_it_was;
+  if (regular && in_place_ == InPlace::file) {
+    if (const Error error = name_still_leads_to_destination()) {
+      aftermath_.path = Aftermath::Path::as_it_was;
       return error;
     }
   }
-  if (const Error error = platform::close_file(output.destination)) return error;
-  output.aftermath.path = synced ? Aftermath::Path::not_synced : Aftermath::Path::as_it_was;
+  if (const Error error = platform::close_file(destination_)) return error;
+  aftermath_.path = synced ? Aftermath::Path::not_synced : Aftermath::Path::as_it_was;
   platform::hold_signals();
   return synced;
 }
@@ -478,17 +462,15 @@ Error write_in_place(Held& output, std::span<const char> last_bytes) {
 // Writes the last bytes into the new file and makes them, with its mode, owner and
 // attributes, durable before the file has a name: a failure so far leaves the path as
 // it was.
-Error finish_new_file(Held& output, std::span<const char> last_bytes) {
-  if (const Error error = platform::write_bytes(output.file, last_bytes)) return error;
-  if (!output.settings.sync) return {};
-  return unless_unsupported(platform::sync_file(output.file));
+Error OutputFile::finish_new_file(std::span<const char> last_bytes) {
+  if (const Error error = platform::write_bytes(file_, last_bytes)) return error;
+  if (!settings_.sync) return {};
+  return unless_unsupported(platform::sync_file(file_));
 }
 
-}  // namespace
+OutputFile::~OutputFile() { discard(); }
 
-OutputFile::~OutputFile() { discard_output(*this); }
-
-bool is_standard_output(const char* path) {
+bool OutputFile::is_standard_output(const char* path) {
   if (std::string_view(path) == "-") return true;
   // Any path that leads to standard output leads to the file it holds: one look tells
   // the other paths apart, without a walk.
@@ -499,69 +481,66 @@ bool is_standard_output(const char* path) {
     return false;
   }
   OutputFile probe;
-  Held& output = held(probe);
   int links_followed = 0;
   int number = -1;
-  return !walk_to(path, output, links_followed) &&
-         platform::names_own_descriptor(output.folder, output.name, number) && number == 1;
+  return !probe.walk_to(path, links_followed) &&
+         platform::names_own_descriptor(probe.folder_, probe.name_, number) && number == 1;
 }
 
-Error find_output(const char* path, const Settings& settings, OutputFile& file) {
-  Held& output = held(file);
-  require(output, State::undecided, "find_output");
-  output.path = path;
-  output.settings = settings;
+Error OutputFile::find(const char* path, const Settings& settings) {
+  require(State::undecided, "find");
+  path_ = path;
+  settings_ = settings;
   if (std::string_view(path) == "-") {
-    const Error error = find_own_descriptor(1, output);
-    if (!error) output.state = State::found;
+    const Error error = find_own_descriptor(1);
+    if (!error) state_ = State::found;
     return error;
   }
   const auto deadline = std::chrono::steady_clock::now() + kLookingTime;
   for (;;) {
-    const Error error = look_once(path, output);
+    const Error error = look_once(path);
     if (!error) {
-      output.state = State::found;
+      state_ = State::found;
       return {};
     }
     if (error != kKeepsChanging) return error;
     if (std::chrono::steady_clock::now() > deadline) {
-      start_over(output);
+      start_over();
       return kKeepsChanging;
     }
     std::this_thread::sleep_for(kLookPause);
   }
 }
 
-Error create_output(OutputFile& file) {
-  Held& output = held(file);
-  require(output, State::found, "create_output");
-  if (output.delivery != Delivery::new_file) {
-    output.state = State::created;
+Error OutputFile::create() {
+  require(State::found, "create");
+  if (delivery_ != Delivery::new_file) {
+    state_ = State::created;
     return {};
   }
-  const bool replacing = output.target.kind == EntryKind::file;
+  const bool replacing = target_.kind == EntryKind::file;
   // A file that replaces another is private until it has that file's permissions.
-  Error created = platform::create_unnamed_file(output.folder, replacing, output.file);
-  output.new_file = NewFile::unnamed;
+  Error created = platform::create_unnamed_file(folder_, replacing, file_);
+  new_file_ = NewFile::unnamed;
   if (created.problem == Problem::unsupported) {
     // In a folder that keeps every name, a temporary name would stay for good.
-    created = output.names_stay ? kNoPermission : create_temporary_file(output, replacing);
+    created = names_stay_ ? kNoPermission : create_temporary_file(replacing);
   }
   if (!created) {
     platform::Entry entry;
-    if (const Error error = platform::look_at_file(output.file, entry)) return error;
-    output.created = entry.identity;
-    if (replacing) platform::copy_owner_mode_and_attributes(output.existing, output.file);
+    if (const Error error = platform::look_at_file(file_, entry)) return error;
+    created_ = entry.identity;
+    if (replacing) platform::copy_owner_mode_and_attributes(existing_, file_);
     // Let go of the old file: Windows renames nothing over a file held open.
-    output.existing.reset();
-    output.state = State::created;
+    existing_.reset();
+    state_ = State::created;
     return {};
   }
   // A folder that takes no new file: the existing file there is written in place.
   if (replacing && created.problem == Problem::no_permission) {
-    if (const Error error = open_target_in_place(output, InPlace::file)) return error;
-    output.existing.reset();
-    output.state = State::created;
+    if (const Error error = open_target_in_place(InPlace::file)) return error;
+    existing_.reset();
+    state_ = State::created;
     return {};
   }
   // A folder gone meanwhile is what is missing.
@@ -569,83 +548,76 @@ Error create_output(OutputFile& file) {
   return created;
 }
 
-Error write_output(OutputFile& file, std::span<const char> bytes) {
-  Held& output = held(file);
-  require(output, State::created, "write_output");
-  const bool scratch = output.delivery == Delivery::in_place;
+Error OutputFile::write(std::span<const char> bytes) {
+  require(State::created, "write");
+  const bool scratch = delivery_ == Delivery::in_place;
   Error error;
-  if (scratch && !output.file) error = platform::create_scratch_file(output.file);
-  if (!error) error = platform::write_bytes(output.file, bytes);
-  if (error) output.aftermath.scratch_file = scratch;
+  if (scratch && !file_) error = platform::create_scratch_file(file_);
+  if (!error) error = platform::write_bytes(file_, bytes);
+  if (error) aftermath_.scratch_file = scratch;
   return error;
 }
 
-Error start_again(OutputFile& file) {
-  Held& output = held(file);
-  require(output, State::created, "start_again");
-  if (!output.file) return {};
-  if (const Error error = platform::cut_file(output.file)) return error;
-  return platform::rewind_file(output.file);
+Error OutputFile::start_again() {
+  require(State::created, "start_again");
+  if (!file_) return {};
+  if (const Error error = platform::cut_file(file_)) return error;
+  return platform::rewind_file(file_);
 }
 
-Error commit_output(OutputFile& file, std::span<const char> last_bytes) {
-  Held& output = held(file);
-  require(output, State::created, "commit_output");
-  if (output.delivery == Delivery::in_place) {
-    const Error error = write_in_place(output, last_bytes);
-    if (!error || output.aftermath.path == Aftermath::Path::not_synced) {
-      output.state = State::committed;
-      close_handles(output);
+Error OutputFile::commit(std::span<const char> last_bytes) {
+  require(State::created, "commit");
+  if (delivery_ == Delivery::in_place) {
+    const Error error = write_in_place(last_bytes);
+    if (!error || aftermath_.path == Aftermath::Path::not_synced) {
+      state_ = State::committed;
+      close_handles();
       return error;
     }
-    discard_output(file);
+    discard();
     platform::release_signals();
     return error;
   }
-  if (const Error error = finish_new_file(output, last_bytes)) {
-    discard_output(file);
+  if (const Error error = finish_new_file(last_bytes)) {
+    discard();
     return error;
   }
   // Every byte is written and on the disk: from here to the end of the process the
   // status says whether the output path holds them.
   platform::hold_signals();
-  if (const Error error = put_new_file_in_place(output)) {
-    discard_output(file);
+  if (const Error error = put_new_file_in_place()) {
+    discard();
     platform::release_signals();
     return error;
   }
-  output.state = State::committed;
-  close_handles(output);
-  if (!output.settings.sync) return {};
-  const Error synced = unless_unsupported(platform::sync_folder(output.folder));
-  if (synced) output.aftermath.path = Aftermath::Path::not_synced;
+  state_ = State::committed;
+  close_handles();
+  if (!settings_.sync) return {};
+  const Error synced = unless_unsupported(platform::sync_folder(folder_));
+  if (synced) aftermath_.path = Aftermath::Path::not_synced;
   return synced;
 }
 
-void discard_output(OutputFile& file) {
-  Held& output = held(file);
-  if (output.state == State::committed) return;
-  close_handles(output);
-  remove_temporary_name(output);
-  output.state = State::discarded;
+void OutputFile::discard() {
+  if (state_ == State::committed) return;
+  close_handles();
+  remove_temporary_name();
+  state_ = State::discarded;
 }
 
-bool is_output(const OutputFile& file, const platform::FileIdentity& identity) {
-  const Held& output = held(file);
+bool OutputFile::is_output(const platform::FileIdentity& identity) const {
   const platform::FileIdentity none;
-  return (output.target.kind != EntryKind::none && output.target.identity == identity) ||
-         (output.created != none && output.created == identity) ||
-         (output.backing != none && output.backing == identity);
+  return (target_.kind != EntryKind::none && target_.identity == identity) ||
+         (created_ != none && created_ == identity) || (backing_ != none && backing_ == identity);
 }
 
-std::string_view output_name(const OutputFile& file) { return held(file).name; }
+std::string_view OutputFile::name() const { return name_; }
 
-std::string_view name_in_folder(const OutputFile& file, const platform::FileIdentity& folder) {
-  const Held& output = held(file);
-  if (!output.folder.file || platform::identity_of(output.folder.file) != folder) return {};
-  return output.name;
+std::string_view OutputFile::name_in_folder(const platform::FileIdentity& folder) const {
+  if (!folder_.file || platform::identity_of(folder_.file) != folder) return {};
+  return name_;
 }
 
-const Aftermath& what_failure_left(const OutputFile& file) { return held(file).aftermath; }
+const Aftermath& OutputFile::what_failure_left() const { return aftermath_; }
 
 }  // namespace output

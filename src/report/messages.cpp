@@ -466,7 +466,7 @@ void print_tables_info(const TablesInfo& info) {
   }
   line({"Faktura Nr=", shown(info.number), ", pozycji: ", decimal(info.positions)});
   line({"Ostrzezenia: ", decimal(info.warnings)});
-  if (info.letters.front().code_page.empty()) {
+  if (info.letters.empty()) {
     platform::write_console(Stream::out, platform::console_text(Stream::out, text));
     return;
   }

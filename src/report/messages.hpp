@@ -177,14 +177,14 @@ struct TableInfo {
   std::uint32_t records = 0;  // as its header counts them
 };
 struct TablesInfo {
-  std::string_view folder;  // as --tables gave it; empty for the working folder
-  std::array<TableInfo, 3> tables;
-  std::string_view number;  // the invoice's Nr= value, as the invoice would have it
+  std::string_view folder;            // as --tables gave it; empty for the working folder
+  std::span<const TableInfo> tables;  // each table, in the order of their names
+  std::string_view number;            // the invoice's Nr= value, as the invoice would have it
   std::uint32_t positions = 0;
   std::size_t warnings = 0;
   // Where no table has a mark: how each Polish code page reads the bytes beyond ASCII.
   std::size_t non_ascii = 0;
-  std::array<PolishLetters, 3> letters;
+  std::span<const PolishLetters> letters;  // empty where a table names its code page
 };
 //   Tabele w folderze <folder>:
 //     dfaktura.dbf  rekordow: 1, strona kodowa: 0x64 = cp852

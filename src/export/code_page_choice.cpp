@@ -1,5 +1,6 @@
-// Which code page reads the tables' texts as Polish letters.
-#include "export/polish_letters.hpp"
+// Which code page the tables' texts are in: what the marks decide, and how a choice they
+// cannot make is explained.
+#include "export/code_page_choice.hpp"
 
 #include <algorithm>
 #include <span>
@@ -31,6 +32,60 @@ std::array<bool, 256> polish_letters_of(text::CodePage page) {
 }
 
 }  // namespace
+
+bool read_table_headers(report::Diagnostics& diagnostics, std::string_view folder,
+                        TableHeaders& headers) {
+  for (std::size_t table = 0; table < invoice::kTableCount; ++table) {
+    InputTable input;
+    if (!open_input_table(diagnostics, input, invoice::kTableNames[table], folder)) return false;
+    headers.marks[table] = input.table.header.language_driver;
+    headers.records[table] = input.table.header.record_count;
+  }
+  return true;
+}
+
+MarkedCodePage decide_marked_code_page(const TableHeaders& headers) {
+  MarkedCodePage marked;
+  for (std::size_t table = 0; table < invoice::kTableCount; ++table) {
+    const std::uint8_t mark = headers.marks[table];
+    if (mark == 0) continue;  // the writer named none
+    const std::optional<text::CodePage> page = text::code_page_of_language_driver(mark);
+    if (!page) return {MarkedCodePage::Verdict::unknown, std::nullopt, table, 0};
+    if (marked.page && *marked.page != *page) {
+      return {MarkedCodePage::Verdict::differ, std::nullopt, marked.table, table};
+    }
+    marked = {MarkedCodePage::Verdict::agree, page, table, 0};
+  }
+  return marked;
+}
+
+void explain_marked_code_page(report::Diagnostics& diagnostics, const MarkedCodePage& marked,
+                              const TableHeaders& headers, std::string_view folder) {
+  switch (marked.verdict) {
+    case MarkedCodePage::Verdict::agree:
+      return;
+    case MarkedCodePage::Verdict::unknown:
+      report::unknown_code_page_mark(diagnostics, invoice::kTableNames[marked.table],
+                                     headers.marks[marked.table]);
+      return;
+    case MarkedCodePage::Verdict::differ: {
+      const auto page_of = [&headers](std::size_t table) {
+        return text::code_page_name(*text::code_page_of_language_driver(headers.marks[table]));
+      };
+      report::code_pages_differ(diagnostics, invoice::kTableNames[marked.table],
+                                page_of(marked.table), invoice::kTableNames[marked.other],
+                                page_of(marked.other));
+      return;
+    }
+    case MarkedCodePage::Verdict::none:
+      // Which code page to name: what each reads in the tables' texts.
+      if (const std::optional<PolishLetterCount> letters =
+              count_polish_letters(diagnostics, folder)) {
+        report::no_code_page_mark(diagnostics, letters->non_ascii, letters->pages);
+      }
+      return;
+  }
+}
 
 std::optional<PolishLetterCount> count_polish_letters(report::Diagnostics& diagnostics,
                                                       std::string_view folder) {
