@@ -16,7 +16,7 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(file.handle); }
-NativeHandle native(HANDLE handle) { return reinterpret_cast<NativeHandle>(handle); }
+NativeHandle as_native(HANDLE handle) { return reinterpret_cast<NativeHandle>(handle); }
 
 Problem problem_of(DWORD code) {
   switch (code) {
@@ -160,7 +160,7 @@ Error open_for_writing(const std::wstring& path, DWORD share, DWORD flags, File&
   const HANDLE opened = CreateFileW(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | flags, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return last_error();
-  file = File(native(opened));
+  file = File(as_native(opened));
   return {};
 }
 
@@ -221,7 +221,7 @@ Error native::open_for_reading(const char* path, File& file, FileVersion& versio
     if (code == ERROR_ACCESS_DENIED && is_folder(wide)) return {Problem::is_folder, 0};
     return error_from(code);
   }
-  File candidate(native(opened));
+  File candidate(as_native(opened));
   if (GetFileType(opened) != FILE_TYPE_DISK) return {Problem::not_regular_file, 0};
   BY_HANDLE_FILE_INFORMATION information{};
   if (GetFileInformationByHandle(opened, &information) == 0) return last_error();
@@ -298,7 +298,7 @@ Error native::open_for_appending(const char* path, File& file) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return last_error();
-  file = File(native(opened));
+  file = File(as_native(opened));
   return {};
 }
 
@@ -370,7 +370,7 @@ Error native::open_folder(const Folder* base, const std::string& path, Folder& f
     opened = open_to_inspect(full, kShareAll);
   }
   if (opened == INVALID_HANDLE_VALUE) return folder_error(GetLastError());
-  File candidate(native(opened));
+  File candidate(as_native(opened));
   if (entry_of_handle(opened).kind != EntryKind::folder) {
     return {Problem::no_such_folder, ERROR_DIRECTORY};
   }
@@ -404,7 +404,7 @@ Error native::look_at_path(const char* path, Entry& entry) {
     const DWORD code = GetLastError();
     return code == ERROR_FILE_NOT_FOUND ? Error{} : folder_error(code);
   }
-  const File inspected(native(opened));
+  const File inspected(as_native(opened));
   entry = entry_of_handle(opened);
   return {};
 }
@@ -417,7 +417,7 @@ Error native::look_at(const Folder& folder, const std::string& name, Entry& entr
     const DWORD code = GetLastError();
     return code == ERROR_FILE_NOT_FOUND ? Error{} : error_from(code);
   }
-  const File inspected(native(opened));
+  const File inspected(as_native(opened));
   entry = entry_of_handle(opened);
   return {};
 }
@@ -425,7 +425,7 @@ Error native::look_at(const Folder& folder, const std::string& name, Entry& entr
 Error native::follow_link(const Folder& folder, const std::string& name, std::string& target) {
   const HANDLE opened = open_to_inspect(path_in(folder, name), kShareAll);
   if (opened == INVALID_HANDLE_VALUE) return last_error();
-  const File inspected(native(opened));
+  const File inspected(as_native(opened));
   const std::wstring resolved = final_path(opened);
   if (resolved.empty()) return last_error();
   target = to_utf8(resolved);
@@ -436,7 +436,7 @@ Error native::open_to_look(const Folder& folder, const std::string& name, File& 
   const HANDLE opened =
       open_to_inspect(path_in(folder, name), kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
   if (opened == INVALID_HANDLE_VALUE) return last_error();
-  file = File(native(opened));
+  file = File(as_native(opened));
   return {};
 }
 
@@ -513,7 +513,7 @@ Error native::open_anew(const File& file, File& own) {
   if (opened == INVALID_HANDLE_VALUE) {
     return {Problem::unsupported, static_cast<int>(GetLastError())};
   }
-  own = File(native(opened));
+  own = File(as_native(opened));
   return {};
 }
 
@@ -534,7 +534,7 @@ Error native::create_new_file(const Folder& folder, const std::string& name, boo
       CreateFileW(path_in(folder, name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return last_error();
-  file = File(native(opened));
+  file = File(as_native(opened));
   (void)delete_on_close(opened, true);
   return {};
 }
@@ -543,7 +543,7 @@ void native::copy_owner_mode_and_attributes(const File& /*existing*/, const File
 
 Error native::close_new_file(File& file) {
   const Error kept = delete_on_close(handle_of(file), false) ? Error{} : last_error();
-  const Error closed = close_file(file);
+  const Error closed = native::close_file(file);
   return kept ? kept : closed;
 }
 
@@ -583,7 +583,7 @@ Error native::open_in_place(const Folder& folder, const std::string& name, bool 
                                            FILE_FLAG_OPEN_REPARSE_POINT, candidate)) {
     return error;
   }
-  if (entry_of(candidate).kind == EntryKind::link) return error_from(ERROR_CANT_RESOLVE_FILENAME);
+  if (native::entry_of(candidate).kind == EntryKind::link) return error_from(ERROR_CANT_RESOLVE_FILENAME);
   file = std::move(candidate);
   return {};
 }
@@ -609,7 +609,7 @@ Error native::create_scratch_file(File& file) {
         path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
         FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (opened != INVALID_HANDLE_VALUE) {
-      file = File(native(opened));
+      file = File(as_native(opened));
       return {};
     }
     if (GetLastError() != ERROR_FILE_EXISTS || attempt == 100) return last_error();

@@ -42,8 +42,8 @@ Error native::open_own_descriptor(int number, File& file) {
 
 bool native::own_descriptor_identity(int number, FileIdentity& identity) {
   File own;
-  if (open_own_descriptor(number, own)) return false;
-  identity = identity_of(own);
+  if (native::open_own_descriptor(number, own)) return false;
+  identity = native::identity_of(own);
   return identity != FileIdentity{};
 }
 
