@@ -12,21 +12,22 @@
 
 #include "invoice/invoice_format.hpp"
 #include "invoice/unit_price.hpp"
+#include "report/diagnostics.hpp"
 #include "table/field_access.hpp"
 #include "table/number_text.hpp"
 #include "text/code_page.hpp"
 
 namespace {
 
-void BM_TextToNumber(benchmark::State& state) {
+void BM_ReadNumberText(benchmark::State& state) {
   const std::vector<std::string> texts = {"    12.500", "     1234.56",  "-7.9", "1D3",
                                           "     0.001", "  99999999.99", "",     "  3,5"};
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(table::text_to_number(texts[i++ % texts.size()]));
+    benchmark::DoNotOptimize(table::read_number_text(texts[i++ % texts.size()]));
   }
 }
-BENCHMARK(BM_TextToNumber);
+BENCHMARK(BM_ReadNumberText);
 
 // Prices as the export computes them: a line value over a quantity.
 void BM_FormatUnitPrice(benchmark::State& state) {
@@ -69,10 +70,14 @@ void BM_AppendValues(benchmark::State& state) {
   const std::vector<std::string> values = {"Ser \xbe\xa2\x88ty gouda                        ",
                                            "5900000000001", "kg   ", "  6363.333",
                                            "10.51.11.0          "};
+  const invoice::ValueRules rules;
+  report::Diagnostics diagnostics;
   std::vector<char> out(1024);
   for (auto _ : state) {
     char* end = out.data();
-    for (const std::string& value : values) end = invoice::append_value(end, value).end;
+    for (const std::string& value : values) {
+      end = invoice::append_table_value<false>(end, value, rules, diagnostics, "TOWAR", 1);
+    }
     benchmark::DoNotOptimize(end);
     benchmark::ClobberMemory();
   }
@@ -138,18 +143,18 @@ ThirtyFieldTable thirty_field_table() {
 void BM_FieldReadByName(benchmark::State& state) {
   const ThirtyFieldTable table = thirty_field_table();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        table::field_real(table.record, table::locate_field(table.fields, "POLE29"), 1));
+    benchmark::DoNotOptimize(table::get_field_real(table.fields, table.record, "POLE29", 1));
   }
 }
 BENCHMARK(BM_FieldReadByName);
 
-// The same read with the field located once, as the export does per table.
+// The same read with the field placed once, as the export does per table.
 void BM_FieldReadLocated(benchmark::State& state) {
   const ThirtyFieldTable table = thirty_field_table();
-  const table::FieldLocation field = table::locate_field(table.fields, "POLE29");
+  const table::FieldSpan field = table::field_span(table::locate_field(table.fields, "POLE29"),
+                                                   table.record.size(), table::kMaxFieldText);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(table::field_real(table.record, field, 1));
+    benchmark::DoNotOptimize(table::read_number_text(table::span_bytes(table.record, field)));
   }
 }
 BENCHMARK(BM_FieldReadLocated);

@@ -72,18 +72,21 @@ void fuzz_field_access(std::string_view data) {
   }
   const std::span<const char> record(data.data(), data.size());
   for (const char* name : {"TOWAR", "ILOSC", "WART_ZL", "PODA_OBRO", ""}) {
-    const table::FieldLocation field = table::locate_field(descriptors, name);
-    (void)table::field_string(record, field, table::kMaxFieldText);
-    (void)table::field_real(record, field, 1);
-    (void)table::field_long(record, field, 1);
+    // As the sections read a field: placed once, then its bytes read as a number.
+    const table::FieldSpan span =
+        table::field_span(table::locate_field(descriptors, name), record.size(),
+                          table::kMaxFieldText);
+    const table::NumberText number = table::read_number_text(table::span_bytes(record, span));
+    (void)table::truncate_to_long(number.value);
+    char text[table::kMaxFieldText + 1];
+    (void)table::get_field_text(descriptors, text, record, name, table::kMaxFieldText);
   }
-  (void)table::text_to_number(data);
 
   char price[invoice::kMaxUnitPriceLength];
   double value = 0;
   if (data.size() >= sizeof value) std::memcpy(&value, data.data(), sizeof value);
   (void)invoice::write_unit_price(value, price);
-  (void)invoice::write_unit_price(table::text_to_number(data), price);
+  (void)invoice::write_unit_price(table::read_number_text(data).value, price);
 }
 
 // The program's name and the options one byte chooses: bits 0 to 2 a code page to

@@ -100,11 +100,6 @@ bool scan_for_low_bytes(const char* from, char* to, std::size_t size) {
   return low;
 }
 
-// Copies size bytes and tells whether any is below 14.
-inline bool copy_and_find_low_bytes(const char* from, char* to, std::size_t size) {
-  return scan_for_low_bytes<true>(from, to, size);
-}
-
 struct AppendedValue {
   char* end = nullptr;
   bool line_break_replaced = false;  // for the caller to warn
@@ -113,18 +108,9 @@ struct AppendedValue {
   std::size_t unconvertible_at = text::kAllConverted;
 };
 
-// append_value for a value that holds a byte below 14, already copied to out.
+// The rule above for a value that holds a byte below 14, already copied to out: the
+// value up to its first NUL, each CR or LF written as a space.
 AppendedValue append_value_with_care(char* out, std::string_view stored);
-
-// Copies a value taken from a table to out, in room reserved for all of stored, by
-// the rule above; the value keeps its length up to its first NUL. Inline, as every
-// text of every position takes it.
-inline AppendedValue append_value(char* out, std::string_view stored) {
-  if (!copy_and_find_low_bytes(stored.data(), out, stored.size())) {
-    return {out + stored.size(), false};
-  }
-  return append_value_with_care(out, stored);
-}
 
 // Where a field a section reads lies in a table's records, looked up once for the whole
 // table: a warning names a field the table lacks, whose value is then empty.
@@ -147,7 +133,7 @@ struct ValueRules {
   bool check_tables = false;
 };
 
-// As append_value, the value converted by conversion, in room reserved for
+// As append_value_with_care, the value converted by conversion, in room reserved for
 // kMaxBytesPerByte bytes of each stored byte; it stops at a byte that cannot be
 // converted.
 AppendedValue append_converted_value_with_care(char* out, std::string_view stored,

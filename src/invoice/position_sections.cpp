@@ -1,6 +1,7 @@
 // The [PozN] sections, one per invoice line.
 #include "invoice/position_sections.hpp"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -50,12 +51,21 @@ constexpr Line kLines[] = {
 static_assert(std::size(kLines) == kPositionLineCount);
 
 // The line that reads field.
-consteval std::size_t line_of(std::string_view field) {
+constexpr std::size_t line_of(std::string_view field) {
   for (std::size_t line = 0; line < std::size(kLines); ++line) {
     if (kLines[line].field == field) return line;
   }
   std::abort();  // no constant: a field no line reads does not compile
 }
+
+// For each unit_price line, the line of the field it is divided by.
+constexpr auto kDivisorLines = [] {
+  std::array<std::size_t, std::size(kLines)> lines{};
+  for (std::size_t line = 0; line < std::size(kLines); ++line) {
+    if (kLines[line].value == Value::unit_price) lines[line] = line_of(kLines[line].divided_by);
+  }
+  return lines;
+}();
 
 constexpr std::size_t kMaxNumberLength = 20;  // 18446744073709551615
 constexpr std::size_t kMaxRateLength = 11;    // -2147483648
@@ -132,7 +142,7 @@ struct Section {
       // No guard against a zero quantity: the price then reads 1.#INF, -1.#INF or
       // -1.#IND, which the importing side knows. A warning says where. A field the
       // table lacks has an empty span, which reads as 0, as its number does.
-      constexpr std::size_t kDivisor = line_of(kLine.divided_by);
+      constexpr std::size_t kDivisor = kDivisorLines[I];
       const table::NumberText value = table::read_number_text(bytes<I>());
       const table::NumberText divisor = table::read_number_text(bytes<kDivisor>());
       check_number<kDivisor>(divisor, divisor.value);

@@ -58,30 +58,18 @@ std::size_t get_field_text(std::span<const FieldDescriptor> descriptors,
   return text.size();
 }
 
-double field_real(std::span<const char> record, FieldLocation field, std::int32_t factor) {
-  return field_number(record, field).value * factor;
-}
-
-NumberText field_number(std::span<const char> record, FieldLocation field) {
-  if (field.offset < 0) return {0.0, true};
-  // A NUL ends the number as any byte outside it does, so the bytes need no cut.
-  return read_number_text(field_bytes(record, field, kMaxFieldText));
-}
-
-std::int32_t field_long(std::span<const char> record, FieldLocation field, std::int32_t factor) {
-  if (field.offset < 0) return 0;
-  return truncate_to_long(field_real(record, field, factor));
-}
-
 double get_field_real(std::span<const FieldDescriptor> descriptors, std::span<const char> record,
                       std::string_view name, std::int32_t factor) {
-  return field_real(record, locate_field(descriptors, name), factor);
+  const FieldLocation field = locate_field(descriptors, name);
+  if (field.offset < 0) return 0.0;
+  // A NUL ends the number as any byte outside it does, so the bytes need no cut.
+  return read_number_text(field_bytes(record, field, kMaxFieldText)).value * factor;
 }
 
 std::int32_t get_field_long(std::span<const FieldDescriptor> descriptors,
                             std::span<const char> record, std::string_view name,
                             std::int32_t factor) {
-  return field_long(record, locate_field(descriptors, name), factor);
+  return truncate_to_long(get_field_real(descriptors, record, name, factor));
 }
 
 }  // namespace table

@@ -53,7 +53,6 @@ inline std::string_view span_bytes(std::span<const char> record, FieldSpan span)
 
 // The field's stored bytes in record, where field_span places them. Neither cut at a
 // NUL nor trimmed.
-// Inline, as the export reads every field through it.
 inline std::string_view field_bytes(std::span<const char> record, FieldLocation field,
                                     std::size_t max) {
   return span_bytes(record, field_span(field, record.size(), max));
@@ -72,13 +71,6 @@ inline std::string_view field_string(std::span<const char> record, FieldLocation
 std::size_t get_field_text(std::span<const FieldDescriptor> descriptors,
                            std::span<char> destination, std::span<const char> record,
                            std::string_view name, std::size_t max);
-
-double field_real(std::span<const char> record, FieldLocation field, std::int32_t factor);
-
-// The field read as a number, as field_real reads it with factor 1, and whether its text
-// is that number and nothing else; a missing field is a whole 0.
-NumberText field_number(std::span<const char> record, FieldLocation field);
-std::int32_t field_long(std::span<const char> record, FieldLocation field, std::int32_t factor);
 
 // The field's text read as a number and multiplied by factor; 0 for a missing field.
 double get_field_real(std::span<const FieldDescriptor> descriptors, std::span<const char> record,

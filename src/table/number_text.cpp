@@ -145,10 +145,6 @@ inline ReadNumber read_number(std::string_view text) {
 
 }  // namespace
 
-double text_to_number(std::string_view text) {
-  return read_number(text.substr(0, kMaxFieldText)).value;
-}
-
 NumberText read_number_text(std::string_view text) {
   text = text.substr(0, kMaxFieldText);
   const ReadNumber number = read_number(text);

@@ -7,16 +7,14 @@
 
 namespace table {
 
-// Reads text (its first kMaxFieldText bytes, a field's most) as a number: white space skipped,
-// then the longest prefix of the form [sign] digits [. digits] | [sign] . digits, optionally
-// followed by an exponent letter E, e, D or d with [sign] digits. Anything else ends the number (a
-// comma too). No digits gives +0.0; the value is the nearest double, infinity beyond the range and
-// a signed zero below it.
-double text_to_number(std::string_view text);
-
-// A field's number as text_to_number reads it, and whether the text (up to a NUL) is
-// that number and nothing else, or blank: white space, the number, white space. "1,5"
-// and "12x" are not: the number ends before their last bytes. One reading gives both.
+// Reads a field's text (its first kMaxFieldText bytes, a field's most) as a number:
+// white space skipped, then the longest prefix of the form [sign] digits [. digits] |
+// [sign] . digits, optionally followed by an exponent letter E, e, D or d with [sign]
+// digits. Anything else ends the number (a comma too). No digits gives +0.0; the value
+// is the nearest double, infinity beyond the range and a signed zero below it. And
+// whether the text (up to a NUL) is that number and nothing else, or blank: white
+// space, the number, white space. "1,5" and "12x" are not: the number ends before their
+// last bytes. One reading gives both.
 struct NumberText {
   double value;
   bool whole;

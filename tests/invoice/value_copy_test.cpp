@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "invoice/invoice_format.hpp"
+#include "report/diagnostics.hpp"
 
 namespace {
 
@@ -27,14 +28,19 @@ Copied reference_copy(std::string_view stored) {
   return copied;
 }
 
-// append_value into room for stored and nothing more: the bytes after it must stay.
+// The value copied as a section copies it, without a conversion, into room for stored
+// and nothing more: the bytes after it must stay. A replaced line break is told by the
+// warning it gives.
 Copied copy(std::string_view stored) {
   constexpr char kGuard = '#';
   std::string room(stored.size() + 8, kGuard);
-  const invoice::AppendedValue appended = invoice::append_value(room.data(), stored);
+  const invoice::ValueRules rules;
+  report::Diagnostics diagnostics;
+  diagnostics.warnings_shown = false;
+  const char* const end =
+      invoice::append_table_value<false>(room.data(), stored, rules, diagnostics, "TOWAR", 1);
   EXPECT_EQ(room.substr(stored.size()), std::string(8, kGuard));
-  return {room.substr(0, static_cast<std::size_t>(appended.end - room.data())),
-          appended.line_break_replaced};
+  return {room.substr(0, static_cast<std::size_t>(end - room.data())), diagnostics.warnings > 0};
 }
 
 void expect_rule(std::string_view stored) {

@@ -69,7 +69,7 @@ TEST(NumberProperties, AgreesWithStrtodOnTextsOfTheGrammar) {
   std::mt19937_64 random(20261211);
   for (int i = 0; i < 200000; ++i) {
     const std::string text = number_text(random);
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(table::text_to_number(text)),
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(table::read_number_text(text).value),
               std::bit_cast<std::uint64_t>(strtod_reference(text)))
         << '"' << text << '"';
   }
@@ -86,7 +86,7 @@ TEST(NumberProperties, AgreesWithStrtodOnRandomBytes) {
                                 : alphabet[random() % alphabet.size()];
     }
     if (strtod_only(text) || text.find('\0') != std::string::npos) continue;
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(table::text_to_number(text)),
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(table::read_number_text(text).value),
               std::bit_cast<std::uint64_t>(strtod_reference(text)))
         << '"' << text << '"';
   }
@@ -111,7 +111,7 @@ TEST(NumberProperties, AgreesWithStrtodOnFieldShapedNumbers) {
     // Sometimes a byte after the number, a NUL among them, and a digit after that.
     constexpr std::string_view kAfter(" ,eEdD.-+#\t\0", 12);
     if (random() % 8 == 0) text += std::string(1, kAfter[random() % kAfter.size()]) + "5";
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(table::text_to_number(text)),
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(table::read_number_text(text).value),
               std::bit_cast<std::uint64_t>(strtod_reference(text)))
         << '"' << text << '"';
   }
@@ -146,7 +146,7 @@ TEST(NumberProperties, AgreesWithStrtodWhereTheCommonFormHandsOver) {
       std::string(250, ' ') + "-1.55"};
   for (const std::string& text : kCases) {
     SCOPED_TRACE('"' + text + '"');
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(table::text_to_number(text)),
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(table::read_number_text(text).value),
               std::bit_cast<std::uint64_t>(strtod_reference(text)));
   }
 }

@@ -37,7 +37,7 @@ TEST(NumberText, TextToNumber) {
   // clang-format on
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    const double got = table::text_to_number(c.text);
+    const double got = table::read_number_text(c.text).value;
     EXPECT_EQ(got, c.want);
     EXPECT_EQ(std::signbit(got), std::signbit(c.want));
   }
@@ -46,14 +46,14 @@ TEST(NumberText, TextToNumber) {
 TEST(NumberText, NegativeZeroKeepsItsSign) {
   for (const std::string_view text : {"-0", "-0.000", " -0e5", "-0D0"}) {
     SCOPED_TRACE(text);
-    const double got = table::text_to_number(text);
+    const double got = table::read_number_text(text).value;
     EXPECT_EQ(got, 0.0);
     EXPECT_TRUE(std::signbit(got));
   }
 }
 
 // Whether a field holds its number and nothing else, as the warnings judge it; the
-// value read is text_to_number's either way.
+// value read is the same either way.
 TEST(NumberText, NumberAndNothingElse) {
   using namespace std::string_view_literals;
   struct Case {
@@ -73,7 +73,7 @@ TEST(NumberText, NumberAndNothingElse) {
     const table::NumberText read = table::read_number_text(c.text);
     EXPECT_EQ(read.whole, c.whole);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(read.value),
-              std::bit_cast<std::uint64_t>(table::text_to_number(c.text)));
+              std::bit_cast<std::uint64_t>(table::read_number_text(c.text).value));
   }
 }
 
