@@ -73,9 +73,8 @@ void fuzz_field_access(std::string_view data) {
   const std::span<const char> record(data.data(), data.size());
   for (const char* name : {"TOWAR", "ILOSC", "WART_ZL", "PODA_OBRO", ""}) {
     // As the sections read a field: placed once, then its bytes read as a number.
-    const table::FieldSpan span =
-        table::field_span(table::locate_field(descriptors, name), record.size(),
-                          table::kMaxFieldText);
+    const table::FieldSpan span = table::field_span(table::locate_field(descriptors, name),
+                                                    record.size(), table::kMaxFieldText);
     const table::NumberText number = table::read_number_text(table::span_bytes(record, span));
     (void)table::truncate_to_long(number.value);
     char text[table::kMaxFieldText + 1];

@@ -20,7 +20,6 @@
 #include "invoice/table_names.hpp"
 #include "platform/process.hpp"
 #include "report/messages.hpp"
-#include "table/field_access.hpp"
 #include "table/table_file.hpp"
 #include "text/code_page.hpp"
 #include "text/letter_case.hpp"

@@ -34,12 +34,6 @@ WaitedTable open_table_waiting(const std::string& path) {
 
 }  // namespace
 
-// The folder the tables are read from, as a message names it: --tables as typed, or
-// the working folder's full name.
-std::string folder_shown(std::string_view folder) {
-  return folder.empty() ? platform::working_folder() : std::string(folder);
-}
-
 bool open_input_table(report::Diagnostics& diagnostics, InputTable& input, const char* name,
                       std::string_view folder) {
   input.name = name;
@@ -74,9 +68,8 @@ bool open_input_table(report::Diagnostics& diagnostics, InputTable& input, const
     case table::OpenStatus::ok:
       break;
     case table::OpenStatus::cannot_open:
-      report::cannot_open_table(diagnostics, name, folder_shown(folder),
-                                folder.empty() && !folder_holds_tables, opened.error,
-                                waited.waited);
+      report::cannot_open_table(diagnostics, name, folder, folder.empty() && !folder_holds_tables,
+                                opened.error, waited.waited);
       return false;
     case table::OpenStatus::read_failed:
       report::failure(diagnostics, report::kReadFailed, name, opened.error);

@@ -2,19 +2,15 @@
 #include "export/run_log.hpp"
 
 #include <chrono>
-#include <thread>
 
 #include "invoice/table_names.hpp"
+#include "output/held_file.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "text/letter_case.hpp"
 
 namespace invoice_export {
 namespace {
-
-// Another run adding its record holds the log for a moment at most.
-constexpr std::chrono::seconds kLockWait{2};
-constexpr std::chrono::milliseconds kLockRetry{10};
 
 // The options that say how the run went, as they are typed.
 std::string options_text(const cli::Options& options) {
@@ -156,11 +152,10 @@ void add_to_log(report::Diagnostics& diagnostics, const cli::Options& options,
     report::log_not_written(diagnostics, options.log, {platform::Problem::keeps_changing, 0});
     return;
   }
-  const auto give_up = std::chrono::steady_clock::now() + kLockWait;
-  while (platform::lock_file(log, false).problem == platform::Problem::in_use &&
-         std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(kLockRetry);
-  }
+  // Another run writing its record holds the lock for a moment; past the wait, the
+  // record is written all the same, in one write.
+  std::chrono::seconds waited{};
+  (void)output::retry_while_held([&] { return platform::lock_file(log, false); }, waited);
   platform::Error error = platform::write_bytes(log, record);
   const platform::Error closed = platform::close_file(log);
   if (!error) error = closed;

@@ -1,5 +1,5 @@
 // The invoice text file's bytes: collected in a large buffer and handed, a block at a
-// time, to where they go: the output file, or nowhere (a look at the tables, --info).
+// time, to the output file, or dropped (a look at the tables, --info).
 // A section reserves room for all it may write, writes there, and then says where it
 // ended.
 #pragma once
@@ -27,7 +27,7 @@ constexpr std::uint64_t kLargeInvoiceSize = std::uint64_t{4} * 1024 * 1024;
 
 class InvoiceBuffer {
  public:
-  // The bytes go to file, or (null) nowhere.
+  // The bytes go to file, or (null) are dropped.
   explicit InvoiceBuffer(output::OutputFile* file) : file_(file) {}
 
   // Room for count more bytes, the buffer handed on first when they would not fit;

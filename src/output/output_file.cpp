@@ -40,6 +40,7 @@
 // platform/system.hpp, so that a test can make any of them fail.
 #include "output/output_file.hpp"
 
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -81,10 +82,13 @@ const Error kTooManyLinks{Problem::too_many_links, 0};
 std::string temporary_name() {
   std::random_device random;
   const std::uint64_t bits = std::uint64_t{random()} << 32 | random();
+  // Sixteen hexadecimal digits, the leading zeros written.
+  char digits[16];
+  const auto length = static_cast<std::size_t>(
+      std::to_chars(digits, digits + sizeof digits, bits, 16).ptr - digits);
   std::string name = ".invoice-export-";
-  for (int shift = 60; shift >= 0; shift -= 4) {
-    name.push_back("0123456789abcdef"[(bits >> shift) & 0xF]);
-  }
+  name.append(sizeof digits - length, '0');
+  name.append(digits, length);
   return name + ".tmp";
 }
 

@@ -1,5 +1,5 @@
 // The file under an output path, written whole or not at all, and kept through a power
-// cut once the run says so. What goes into it is the caller's; this room decides where
+// cut once the run says so. What goes into it is the caller's; OutputFile decides where
 // it goes and how it takes the path's place.
 #pragma once
 
@@ -43,7 +43,7 @@ enum class Delivery : std::uint8_t {
 
 // Where a new file lives until it takes the output's name.
 enum class NewFile : std::uint8_t {
-  unnamed,    // nowhere: it has no name until the end
+  unnamed,    // in the folder without a name until the end
   temporary,  // under a temporary name of its own, taken away on any failure
 };
 

@@ -583,7 +583,8 @@ Error native::open_in_place(const Folder& folder, const std::string& name, bool 
                                            FILE_FLAG_OPEN_REPARSE_POINT, candidate)) {
     return error;
   }
-  if (native::entry_of(candidate).kind == EntryKind::link) return error_from(ERROR_CANT_RESOLVE_FILENAME);
+  if (native::entry_of(candidate).kind == EntryKind::link)
+    return error_from(ERROR_CANT_RESOLVE_FILENAME);
   file = std::move(candidate);
   return {};
 }

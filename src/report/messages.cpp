@@ -162,14 +162,10 @@ std::string hex(unsigned char byte) {
   return {'0', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
 }
 
-// A character below U+10000 as UTF-8.
-std::string utf8_of(char16_t code_point) {
-  const auto part = [](unsigned bits) { return static_cast<char>(bits); };
-  if (code_point < 0x80) return {part(code_point)};
-  if (code_point < 0x800)
-    return {part(0xC0U | code_point >> 6U), part(0x80U | (code_point & 0x3FU))};
-  return {part(0xE0U | code_point >> 12U), part(0x80U | (code_point >> 6U & 0x3FU)),
-          part(0x80U | (code_point & 0x3FU))};
+// The folder the tables are read from, as a message names it: --tables as typed, or
+// the working folder's full name.
+std::string folder_shown(std::string_view folder) {
+  return folder.empty() ? platform::working_folder() : std::string(folder);
 }
 
 // A character's code point as Unicode writes it: U+ and at least four hexadecimal
@@ -238,7 +234,7 @@ void cannot_open_table(Diagnostics& diagnostics, std::string_view table_name,
                        const platform::Error& error, std::chrono::seconds waited) {
   std::string why = reason(error);
   if (error.problem == platform::Problem::no_such_file) {
-    why += " w folderze " + escaped(folder);
+    why += " w folderze " + escaped(folder_shown(folder));
     if (suggest_tables_option) why += " (tabele z innego folderu: --tables=FOLDER)";
   }
   if (waited.count() != 0) {
@@ -402,9 +398,14 @@ void warn_ignored_arguments(Diagnostics& diagnostics, std::span<const char* cons
 void unconvertible(Diagnostics& diagnostics, unsigned char byte, std::string_view from,
                    std::string_view to, std::string_view field_name, std::uint64_t position,
                    char16_t code_point, std::string_view marked) {
-  std::string why = code_point == 0 ? "w " + std::string(from) + " ten bajt nie jest znakiem"
-                                    : std::string(to) + " nie ma znaku " + utf8_of(code_point) +
-                                          " (" + unicode_name(code_point) + ")";
+  std::string why;
+  if (code_point == 0) {
+    why = "w " + std::string(from) + " ten bajt nie jest znakiem";
+  } else {
+    why = std::string(to) + " nie ma znaku ";
+    text::append_utf8(why, code_point);
+    why += " (" + unicode_name(code_point) + ")";
+  }
   if (!marked.empty()) why += "; tabele maja znacznik " + std::string(marked);
   put_line(diagnostics, Stream::err,
            {"Znak ", hex(byte), " (", from, ") w polu ", field_name, " ", where(position),
@@ -451,9 +452,7 @@ void print_tables_info(const TablesInfo& info) {
     for (const std::string_view part : parts) text += part;
     text += platform::text_line_end();
   };
-  const std::string folder =
-      info.folder.empty() ? platform::working_folder() : std::string(info.folder);
-  line({"Tabele w folderze ", escaped(folder), ":"});
+  line({"Tabele w folderze ", escaped(folder_shown(info.folder)), ":"});
   for (const TableInfo& table : info.tables) {
     const std::string page = table.mark == 0 ? "brak znacznika"
                              : table.page.empty()

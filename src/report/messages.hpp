@@ -22,28 +22,26 @@ namespace report {
 // A name as messages show it, its control bytes escaped.
 std::string shown_name(std::string_view name);
 
-// Standard output, with no line end: "Brak parametru - nazwa pliku wyj", the byte 0x9E
-// (s with acute accent in the Mazovia code page) and "ciowego", as scripts know it;
-// then standard error: "Brak parametru: nazwa pliku wyjsciowego (invoice-export
-// --help)", the line that says why the status is 1, on a line of its own where both
-// streams are one terminal.
+// No invoice file was named. Standard output gets the line scripts know, with its one
+// byte in the Mazovia code page and no line end; standard error says why the status
+// is 1, on a line of its own where both streams are one terminal.
 void missing_argument(Diagnostics& diagnostics);
 
-// Standard output: "Niemozliwe otwarcie <name>", the line scripts know; then standard
-// error: the same with the reason, "Niemozliwe otwarcie <name>: <reason>".
+// A file could not be opened: standard output names it, the line scripts know;
+// standard error adds the reason.
 void cannot_open(Diagnostics& diagnostics, std::string_view file_name,
                  const platform::Error& error);
 
-// As cannot_open, for the invoice file: a missing folder is named, "brak folderu
-// <folder>", the folder part of the path as typed.
+// As cannot_open, for the invoice file: a missing folder is named, the folder part of
+// the path as typed.
 void cannot_open_output(Diagnostics& diagnostics, std::string_view path,
                         const platform::Error& error);
 
-// As cannot_open, for one of the tables, read from folder: a table that is
-// not there is missing "w folderze <folder>", and with suggest_tables_option (the
-// working folder, which holds none of the tables) the reason adds "(tabele z innego
-// folderu: --tables=FOLDER)"; one held by another program after the run waited for it says
-// "(czekano <n> s)".
+// As cannot_open, for one of the tables, read from folder (--tables as typed, empty for
+// the working folder, named by its full name): a table that is not there is missing
+// from that folder, and with suggest_tables_option (the working folder holds none of
+// the tables) the reason points to --tables; one still held by another program after
+// the run waited says how long it waited.
 void cannot_open_table(Diagnostics& diagnostics, std::string_view table_name,
                        std::string_view folder, bool suggest_tables_option,
                        const platform::Error& error, std::chrono::seconds waited);
@@ -53,13 +51,12 @@ void cannot_open_table(Diagnostics& diagnostics, std::string_view table_name,
 void ambiguous_table(Diagnostics& diagnostics, std::string_view table_name,
                      std::span<const std::string> matches);
 
-// As cannot_open, for the folder of --tables when it names something else:
-// "Niemozliwe otwarcie <path>: to nie jest folder".
+// As cannot_open, for the folder of --tables when it names something else.
 void not_a_folder(Diagnostics& diagnostics, std::string_view path);
 
-// Standard error: "<problem> <name>", for failures that have no message on standard
-// output, so that a calling script sees why the exit status is 1; with an error,
-// "<problem> <name>: <reason>".
+// Standard error: the problem and the file's name, and the reason with an error, for
+// failures that have no message on standard output, so that a calling script sees why
+// the exit status is 1.
 void failure(Diagnostics& diagnostics, std::string_view problem, std::string_view file_name);
 void failure(Diagnostics& diagnostics, std::string_view problem, std::string_view file_name,
              const platform::Error& error);
@@ -71,77 +68,70 @@ constexpr std::string_view kTableIncomplete = "Niepelna tabela";
 constexpr std::string_view kHeaderDamaged = "Uszkodzony naglowek";
 constexpr std::string_view kNoRecord = "Brak rekordu w";
 
-// Standard error: "Blad zapisu <path>: <reason>", the invoice could not be written or
-// put in place. The reason says "(czekano <n> s)" after it when another program's
-// lock was waited for, and "(plik roboczy w <folder>)" when the scratch file the
-// invoice waited in failed; then "; plik zapisany tylko czesciowo" when a file written
-// in place was left with part of the invoice, "; faktura zapisana, ale moze nie
-// przetrwac zaniku zasilania" when the whole invoice is in place but could not be
-// forced onto the disk, and "; pozostal plik <name>" when a temporary file could not
-// be taken away.
+// Standard error: the invoice could not be written or put in place, and why; then
+// what left tells: how long another program's lock was waited for, that the scratch
+// file the invoice waited in failed, that a file written in place holds part of the
+// invoice, that the whole invoice is in place but may not survive a power cut, or
+// that a temporary file stayed behind.
 void commit_failure(Diagnostics& diagnostics, std::string_view output_path,
                     const platform::Error& error, const Aftermath& left);
 
-// Standard error: "Tabela <table> zmieniona w trakcie odczytu: odczyt od nowa", a table
-// changed while the run read it, which then reads every table again; and "Blad odczytu
-// <table>: tabela zmieniana w trakcie odczytu (czytana <n> razy)" when it kept
-// changing, and the run gave up.
+// Standard error: a table changed while the run read it, so every table is read
+// again; and, when it kept changing, that the run gave up after attempts readings.
 void table_read_again(Diagnostics& diagnostics, std::string_view table_name);
 void table_kept_changing(Diagnostics& diagnostics, std::string_view table_name, int attempts);
 
-// Standard error: "Brak pamieci na fakture <path>" ("Brak pamieci" for a look at the
-// tables, with no path): memory ran out; whatever was allocated is gone, so the line
-// is put together without allocating.
+// Standard error: memory ran out, for the invoice at output_path (none for a look at
+// the tables). Whatever was allocated is gone, so the line is put together without
+// allocating.
 void out_of_memory(std::string_view output_path);
 
-// Standard error: "Plik wyjsciowy <path> to tabela <table>".
+// Standard error: the invoice's path leads to one of the tables.
 void output_is_table(Diagnostics& diagnostics, std::string_view output_path,
                      std::string_view table_name);
 
 // Warnings, on standard error; they change neither the file nor the exit status, and
 // --no-warnings keeps them off standard error (--strict counts them all the same).
-// "Brak pola <field> w <table>": the export reads a field the table lacks.
+// The export reads a field the table lacks.
 void warn_missing_field(Diagnostics& diagnostics, std::string_view field_name,
                         std::string_view table_name);
-// "Zerowa ilosc w pozycji <n>": the unit price of that position is a division by 0.
+// The unit price of that position is a division by 0.
 void warn_zero_quantity(Diagnostics& diagnostics, std::uint64_t position);
-// "Koniec linii zamieniony na spacje: <field> w pozycji <n>" (or "w naglowku" for
-// position 0): a CR or LF byte of the value went into the file as a space.
+// A CR or LF byte of the value went into the file as a space; position 0 is the
+// header.
 void warn_line_break(Diagnostics& diagnostics, std::string_view field_name, std::uint64_t position);
 
 // The checks of what is probably wrong in the tables, made unless --no-warnings
 // turns them off without --strict; as above, position 0 is the header.
-// "Liczba rekordow w dtowar.dbf (<g>) inna niz w dpozycja.dbf (<p>)"
+// The goods and the positions have different record counts.
 void warn_record_counts(Diagnostics& diagnostics, std::uint32_t goods, std::uint32_t positions);
-// "Faktura bez pozycji"
+// The invoice has no position.
 void warn_no_positions(Diagnostics& diagnostics);
-// "Usuniety rekord z <table> wyeksportowany w pozycji <n>" (or "w naglowku")
+// A record marked deleted was exported all the same.
 void warn_deleted_record(Diagnostics& diagnostics, std::string_view table_name,
                          std::uint64_t position);
-// "Nieznany sposob zaplaty "<method>": Platnosc= pusta"
+// The payment method is none the invoice knows: Platnosc= stays empty.
 void warn_unknown_payment(Diagnostics& diagnostics, std::string_view method);
-// "Sposob zaplaty "p" mala litera: Platnosc= pusta (P to przelew)"
+// The payment method is a known letter in lower case, which counts as unknown; the
+// message names the word of its capital.
 void warn_lower_case_payment(Diagnostics& diagnostics, char letter, std::string_view word);
-// "Niepoprawna data <field>: "<written>""
+// A date field holds no date; written is what it holds.
 void warn_not_a_date(Diagnostics& diagnostics, std::string_view field_name,
                      std::string_view written);
-// "Pole <field> w pozycji <n> nie jest liczba: "<text>" (odczytano <number>)"
+// A number field holds more than a number; read is what the export took from it.
 void warn_not_a_number(Diagnostics& diagnostics, std::string_view field_name,
                        std::uint64_t position, std::string_view text, double read);
 // Table bytes in these show as "?" unless printable ASCII.
 
-// "Pominieto argumenty po nazwie pliku: <arguments>": what follows the invoice file's
-// path is not read; a warning of the command line, which --no-warnings keeps off
-// standard error and --strict does not count.
+// What follows the invoice file's path is not read: a warning of the command line,
+// which --no-warnings keeps off standard error and --strict does not count.
 void warn_ignored_arguments(Diagnostics& diagnostics, std::span<const char* const> arguments);
 
-// Failures of the code-page conversion, on standard error.
-// "Znak 0x<NN> (<from>) w polu <field> w pozycji <n> nie do zapisania w <to>: " and
-// why: "<to> nie ma znaku <letter> (U+<code point>)", the byte's letter in the source
-// code page (shown as the stream takes names); or, for a byte that is no letter of the
-// source at all (code point 0), "w <from> ten bajt nie jest znakiem". When the tables'
-// marks name another code page than --from-code did (marked), "; tabele maja znacznik
-// <marked>" follows: --from-code is probably wrong.
+// Standard error: a byte of a field cannot be written in the target code page. The
+// reason names the byte's letter in the source code page (code_point) that the target
+// lacks, or says that the byte is no letter of the source at all (code point 0). When
+// the tables' marks name another code page than --from-code did (marked), the message
+// names it: --from-code is probably wrong.
 void unconvertible(Diagnostics& diagnostics, unsigned char byte, std::string_view from,
                    std::string_view to, std::string_view field_name, std::uint64_t position,
                    char16_t code_point, std::string_view marked);
@@ -152,18 +142,16 @@ struct PolishLetters {
   std::size_t count = 0;
 };
 
-// "Brak znacznika strony kodowej w tabelach: podaj --from-code (<hint>)": the hint
-// says, for each code page of letters, how many of the non_ascii bytes of the tables'
-// texts it reads as Polish letters ("znaki spoza ASCII czytane jako polskie litery: cp852 37 z 37,
-// ..."), or that the texts are ASCII, which every code page reads alike; then the option to type
-// for the code page that reads the most ("; wpisz --from-code=cp852").
+// Standard error: no table names its code page, so --from-code must. The hint says,
+// for each Polish code page, how many of the non_ascii bytes of the tables' texts it
+// reads as Polish letters, or that the texts are ASCII, which every code page reads
+// alike; then the option to type for the code page that reads the most.
 void no_code_page_mark(Diagnostics& diagnostics, std::size_t non_ascii,
                        std::span<const PolishLetters> letters);
-// "Nieznany znacznik strony kodowej 0x<NN> w <table>: podaj --from-code"
+// A table's mark names no code page the program knows.
 void unknown_code_page_mark(Diagnostics& diagnostics, std::string_view table_name,
                             unsigned char mark);
-// "Tabele w roznych stronach kodowych (<table>: <page>, <table>: <page>): podaj
-// --from-code"
+// Two tables' marks name different code pages.
 void code_pages_differ(Diagnostics& diagnostics, std::string_view first_table,
                        std::string_view first_page, std::string_view second_table,
                        std::string_view second_page);
@@ -186,15 +174,12 @@ struct TablesInfo {
   std::size_t non_ascii = 0;
   std::span<const PolishLetters> letters;  // empty where a table names its code page
 };
-//   Tabele w folderze <folder>:
-//     dfaktura.dbf  rekordow: 1, strona kodowa: 0x64 = cp852
-//   Faktura Nr=<number>, pozycji: <n>
-//   Ostrzezenia: <n>
-// and, where no table names its code page, what each reads as Polish letters and the
-// option to type.
+// The folder, a line for each table (its records and its code-page mark), the
+// invoice's number and positions, the warnings, and, where no table names its code
+// page, what each Polish code page reads as letters and the option to type.
 void print_tables_info(const TablesInfo& info);
 
-// "Tryb --strict: ostrzezenia (<n>), plik <path> bez zmian": --strict failed the run.
+// Standard error: --strict failed the run for its warnings; the file stays as it was.
 void strict_failed(Diagnostics& diagnostics, std::string_view output_path, std::size_t warnings);
 
 // The usage line, which --help starts with and a refused command line is told with.
@@ -202,67 +187,59 @@ constexpr std::string_view kUsageLine = "Uzycie: invoice-export [OPCJE] PLIK";
 
 // Where a refused option, path or setting was read, which its message names: the
 // command line, told after its usage line (the program's or the batch file's), or a
-// line of the shop's settings file, named before the reason ("Plik ustawien <file>,
-// wiersz <n>: ...").
+// line of the shop's settings file, named before the reason.
 struct Source {
   std::string_view usage_line;
   std::string where;  // the settings file's line; empty for the command line
 };
 
-// Standard error, for an option that is refused, after what source says.
-// "Nieznana opcja <argument> (czy chodzi o <suggestion>? wszystkie opcje: --help)" for
-// an option mistyped, else "Nieznana opcja <argument> (jesli to nazwa pliku, wpisz
-// <path>; wszystkie opcje: --help)", or with no path "Nieznana opcja <argument>
-// (wszystkie opcje: --help)".
+// Standard error, for an option that is refused, after what source says. An unknown
+// option names the option it was probably meant as (suggestion), or, where it may be
+// a file's name, the path to type instead; and --help.
 void unknown_option(Diagnostics& diagnostics, const Source& source, std::string_view argument,
                     std::string_view suggestion, std::string_view path);
-// "Brak wartosci opcji <option>"
+// An option that needs a value was given none.
 void missing_option_value(Diagnostics& diagnostics, const Source& source, std::string_view option);
-// "Opcja <option> nie przyjmuje wartosci"
+// An option that takes no value was given one.
 void option_takes_no_value(Diagnostics& diagnostics, const Source& source, std::string_view option);
-// "Niepoprawna wartosc <option>=<value> (czy chodzi o <suggestion>?); dozwolone:
-// <accepted>", without the question when there is no suggestion.
+// A value the option does not accept: what it was probably meant as (suggestion, when
+// any), and the values accepted.
 void bad_option_value(Diagnostics& diagnostics, const Source& source, std::string_view option,
                       std::string_view value, std::string_view suggestion,
                       std::string_view accepted);
-// "Opcja <option> jest tu niedozwolona: <instead>", instead saying where it goes.
+// An option given where it does not belong; instead says where it goes.
 void option_not_here(Diagnostics& diagnostics, const Source& source, std::string_view option,
                      std::string_view instead);
-// "Za duzo argumentow (<argument>): najwyzej trzy sciezki; nazwe ze spacja ujmij w
-// cudzyslow": the batch file takes three paths at most.
+// The batch file takes three paths at most; a name with a space wants quotes.
 void too_many_paths(Diagnostics& diagnostics, const Source& source, std::string_view argument);
-// "Dziennik <log>: podaj pelna sciezke (<form>) albo sama nazwe pliku"
+// A log named by a relative path with a folder: a full path or a bare name is wanted.
 void log_place_refused(Diagnostics& diagnostics, const Source& source, std::string_view log,
                        std::string_view full_path_form);
 
-// The shop's settings file, on standard error.
-// "Plik ustawien <file>: <reason>", or "...: za duzy" for one far larger than any
-// settings file.
+// The shop's settings file, on standard error: it cannot be read, or (too_large) it is
+// far larger than any settings file.
 void settings_unreadable(Diagnostics& diagnostics, std::string_view file,
                          const platform::Error& error, bool too_large);
-// "<where>: nieznane ustawienie <name> (czy chodzi o <meant>? dozwolone: <names>)", or
-// without the question.
+// A setting the file may not hold: the one probably meant, when any, and those it may.
 void unknown_setting(Diagnostics& diagnostics, const Source& source, std::string_view name,
                      std::string_view meant, std::string_view names);
-// "<where>: brak znaku = (wpisz NAZWA=wartosc; dozwolone: <names>)"
+// A line that is no NAME=value.
 void setting_without_equals(Diagnostics& diagnostics, const Source& source, std::string_view names);
-// "<where>: <name>=<value> nie jest pelna sciezka (<form>)"
+// A path setting that is no full path; full_path_form shows one.
 void setting_not_full_path(Diagnostics& diagnostics, const Source& source, std::string_view name,
                            std::string_view value, std::string_view full_path_form);
 
-// The run's log, on standard error.
-// "Dziennik <log> to plik faktury: podaj inna nazwe dziennika", and "Dziennik <log> to
-// tabela <table>: podaj inna nazwe dziennika": the log would spoil that file.
+// The run's log, on standard error: the log's name leads to the invoice file or to a
+// table, which a record would spoil.
 void log_is_output(Diagnostics& diagnostics, std::string_view log);
 void log_is_table(Diagnostics& diagnostics, std::string_view log, std::string_view table_name);
-// "Blad zapisu dziennika <log>: <reason>": the run's line could not be added; the exit
-// status stays what the invoice file says.
+// The run's record could not be added to the log; the exit status stays what the
+// invoice file says.
 void log_not_written(Diagnostics& diagnostics, std::string_view log, const platform::Error& error);
 
-// What the batch file says when the run ends: on standard output "Faktura zapisana w
-// <invoice>"; on standard error "Faktura nie zostala wyeksportowana do <invoice>", or,
-// when its command line or settings were refused, "Eksport nie zostal uruchomiony
-// (powod wyzej): popraw polecenie albo plik ustawien".
+// What the batch file says when the run ends: on standard output where the invoice
+// was written; on standard error that it was not, or, when the batch file's command
+// line or settings were refused, that the export did not start.
 void launcher_exported(Diagnostics& diagnostics, std::string_view invoice);
 void launcher_failed(Diagnostics& diagnostics, std::string_view invoice);
 void launcher_refused(Diagnostics& diagnostics);

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "text/letter_case.hpp"
+#include "text/unicode.hpp"
 
 namespace text {
 namespace {
@@ -146,7 +147,7 @@ constexpr HighHalf kCp1252 = {
 // 0x02 International MS-DOS (850), 0x03 Windows ANSI and 0x57 ANSI (1252). Several name
 // one code page, as drivers differ in language and sort order too, which the export does
 // not need. How an independent dBASE writer reads each is a test
-// (tests/export/language_driver_test.cpp).
+// (tests/program/text/language_driver_test.cpp).
 // The related names are the ISO code pages whose letters the Windows ones mostly share.
 constexpr CodePageRow kRegistry[] = {
     {{"cp852", "852", "ibm852", "dos-852"}, {}, &kCp852, {0x64, 0x23}},
@@ -168,14 +169,11 @@ constexpr TargetBytes kNotConvertible = {{}, 0};
 
 // The UTF-8 of a character below U+10000: one, two or three bytes.
 TargetBytes utf8_of(char16_t code_point) {
-  const unsigned c = code_point;
-  if (c < 0x80) return single_byte(static_cast<unsigned char>(c));
-  if (c < 0x800) {
-    return {{static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))}, 2};
-  }
-  return {{static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-           static_cast<char>(0x80 | (c & 0x3F))},
-          3};
+  char bytes[kMaxUtf8Length];
+  TargetBytes target{};
+  target.count = static_cast<std::uint8_t>(encode_utf8(code_point, bytes));
+  std::copy_n(bytes, target.count, target.bytes.begin());
+  return target;
 }
 
 // The byte of a single-byte code page that holds the character.

@@ -13,24 +13,34 @@ bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
-void append_utf8(std::string& out, char32_t code_point) {
-  const auto byte = [&out](std::uint32_t bits) { out.push_back(static_cast<char>(bits)); };
+std::size_t encode_utf8(char32_t code_point, char* out) {
+  const auto byte = [](std::uint32_t bits) { return static_cast<char>(bits); };
   const std::uint32_t c = code_point;
   if (c < 0x80) {
-    byte(c);
-  } else if (c < 0x800) {
-    byte(0xC0 | c >> 6);
-    byte(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    byte(0xE0 | c >> 12);
-    byte(0x80 | (c >> 6 & 0x3F));
-    byte(0x80 | (c & 0x3F));
-  } else {
-    byte(0xF0 | c >> 18);
-    byte(0x80 | (c >> 12 & 0x3F));
-    byte(0x80 | (c >> 6 & 0x3F));
-    byte(0x80 | (c & 0x3F));
+    out[0] = byte(c);
+    return 1;
   }
+  if (c < 0x800) {
+    out[0] = byte(0xC0 | c >> 6);
+    out[1] = byte(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = byte(0xE0 | c >> 12);
+    out[1] = byte(0x80 | (c >> 6 & 0x3F));
+    out[2] = byte(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = byte(0xF0 | c >> 18);
+  out[1] = byte(0x80 | (c >> 12 & 0x3F));
+  out[2] = byte(0x80 | (c >> 6 & 0x3F));
+  out[3] = byte(0x80 | (c & 0x3F));
+  return 4;
+}
+
+void append_utf8(std::string& out, char32_t code_point) {
+  char bytes[kMaxUtf8Length];
+  out.append(bytes, encode_utf8(code_point, bytes));
 }
 
 std::size_t utf8_length_at(std::string_view bytes, std::size_t at) {

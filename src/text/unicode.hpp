@@ -8,7 +8,12 @@
 
 namespace text {
 
-// Appends the UTF-8 of code_point (at most U+10FFFF) to out: one to four bytes.
+// Writes the UTF-8 of code_point (at most U+10FFFF) at out, one to four bytes, and
+// returns how many.
+constexpr std::size_t kMaxUtf8Length = 4;
+std::size_t encode_utf8(char32_t code_point, char* out);
+
+// Appends the UTF-8 of code_point to out, as encode_utf8 writes it.
 void append_utf8(std::string& out, char32_t code_point);
 
 // Whether bytes are well-formed UTF-8: no stray continuation byte, no overlong form,
