@@ -129,7 +129,7 @@ std::optional<int> exit_within(int process, int seconds) {
 
 // A file in place of the output keeps its permissions; a link keeps being a link, and
 // the file it leads to (made if missing) receives the invoice.
-TEST(InvoiceOutput, ReplacesTheFileItselfAndKeepsLinksAndPermissions) {
+TEST(OutputFile, ReplacesTheFileItselfAndKeepsLinksAndPermissions) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "file modes and symbolic links are Unix";
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
@@ -162,7 +162,7 @@ TEST(InvoiceOutput, ReplacesTheFileItselfAndKeepsLinksAndPermissions) {
 }
 
 // Devices, FIFOs and files in a folder that takes no new file are written in place.
-TEST(InvoiceOutput, WritesInPlaceWhereNothingCanBeReplaced) {
+TEST(OutputFile, WritesInPlaceWhereNothingCanBeReplaced) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "FIFOs, /dev/null and folder modes are Unix";
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
@@ -202,7 +202,7 @@ TEST(InvoiceOutput, WritesInPlaceWhereNothingCanBeReplaced) {
 
 // Runs writing one file at once, a large invoice and a small one: whoever reads the
 // file at any moment finds one whole invoice, and every run reports success truly.
-TEST(InvoiceOutput, ConcurrentRunsLeaveOneWholeInvoice) {
+TEST(OutputFile, ConcurrentRunsLeaveOneWholeInvoice) {
   if (fixture::under_valgrind()) GTEST_SKIP() << "a race of many runs, not a memory check";
   fixture::TempFolder small;
   fixture::TempFolder large;
@@ -241,7 +241,7 @@ TEST(InvoiceOutput, ConcurrentRunsLeaveOneWholeInvoice) {
 // its second still writes a file of its own and puts it in place: it never writes into a
 // file it found. Every file the other program put there keeps its bytes (a second link
 // under kept/ holds each one for the check).
-TEST(InvoiceOutput, FilesReplacedAsTheRunStartsAreNeverWrittenInto) {
+TEST(OutputFile, FilesReplacedAsTheRunStartsAreNeverWrittenInto) {
   if (fixture::under_valgrind()) GTEST_SKIP() << "a race with another program, not a memory check";
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
@@ -272,7 +272,7 @@ TEST(InvoiceOutput, FilesReplacedAsTheRunStartsAreNeverWrittenInto) {
 
 // Another process keeps turning the output path into a link to a table, and a folder
 // on the way into a link to the tables' folder. Whatever it catches, no table changes.
-TEST(InvoiceOutput, SwappingLinksNeverReachesATable) {
+TEST(OutputFile, SwappingLinksNeverReachesATable) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "symbolic links swapped under a run are Unix";
   if (fixture::under_valgrind()) GTEST_SKIP() << "a race with another program, not a memory check";
   fixture::TempFolder folder;
@@ -317,7 +317,7 @@ TEST(InvoiceOutput, SwappingLinksNeverReachesATable) {
 }
 
 // A pipe whose reader went away is a write failure like any other.
-TEST(InvoiceOutput, ClosedPipeIsAWriteFailure) {
+TEST(OutputFile, ClosedPipeIsAWriteFailure) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "/dev/stdout is Unix";
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
@@ -329,7 +329,7 @@ TEST(InvoiceOutput, ClosedPipeIsAWriteFailure) {
 
 // Started with its standard streams closed, the program must not let the invoice
 // file take their numbers: the warning it prints would land in the invoice.
-TEST(InvoiceOutput, ClosedStandardStreamsAreNotTakenByFiles) {
+TEST(OutputFile, ClosedStandardStreamsAreNotTakenByFiles) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "closing descriptors 0 to 2 is Unix";
   if (fixture::under_valgrind())
     GTEST_SKIP() << "valgrind reports on the standard streams the test closes";
@@ -361,7 +361,7 @@ struct SmallDisk {
 };
 
 // A disk that fills up part way: the earlier invoice stays, nothing is left beside it.
-TEST(InvoiceOutput, FullDiskKeepsTheEarlierInvoice) {
+TEST(OutputFile, FullDiskKeepsTheEarlierInvoice) {
   fixture::TempFolder folder;
   SmallDisk disk(folder.path / "disk");
   if (!disk.mounted && !fixture::running_as_root()) SKIP_WITHOUT("root, to mount a 64 KiB tmpfs");
@@ -380,7 +380,7 @@ TEST(InvoiceOutput, FullDiskKeepsTheEarlierInvoice) {
 // Interrupted while writing by any signal whose default action ends a program (Ctrl+C,
 // kill, a closed terminal, ulimit -t, a stray timer or user signal), the run takes its
 // temporary file with it.
-TEST(InvoiceOutput, InterruptedRunLeavesNothingBehind) {
+TEST(OutputFile, InterruptedRunLeavesNothingBehind) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "signals are Unix";
   if (fixture::under_valgrind()) GTEST_SKIP() << "signals at moments of a run, not a memory check";
   fixture::TempFolder folder;
@@ -402,7 +402,7 @@ TEST(InvoiceOutput, InterruptedRunLeavesNothingBehind) {
 
 // Started with hang-ups ignored (nohup), the run keeps ignoring them: a hang-up while
 // it writes neither stops it nor takes its temporary file away.
-TEST(InvoiceOutput, IgnoredHangUpStaysIgnored) {
+TEST(OutputFile, IgnoredHangUpStaysIgnored) {
   if (fixture::under_valgrind()) GTEST_SKIP() << "signals at moments of a run, not a memory check";
   constexpr int kPositions = 300000;
   fixture::TempFolder folder;
@@ -430,7 +430,7 @@ TEST(InvoiceOutput, IgnoredHangUpStaysIgnored) {
 // the two real-time signals the C library keeps for itself among them. The others come
 // at random moments of the run, taking turns among those that other programs send (a
 // fault signal there would only test the sanitizer's report).
-TEST(InvoiceOutput, StatusSaysWhetherTheInvoiceIsInPlaceWhateverTheMomentOfASignal) {
+TEST(OutputFile, StatusSaysWhetherTheInvoiceIsInPlaceWhateverTheMomentOfASignal) {
   if (fixture::under_valgrind()) GTEST_SKIP() << "signals at moments of a run, not a memory check";
   if (fixture::program_is_windows()) GTEST_SKIP() << "signals are Unix";
   fixture::TempFolder folder;
@@ -488,7 +488,7 @@ TEST(InvoiceOutput, StatusSaysWhetherTheInvoiceIsInPlaceWhateverTheMomentOfASign
 // An importer that keeps linking a file of its own under the output's name and taking
 // it away again: the run never writes through the name into that file, and never takes
 // the name's coming and going for a missing file.
-TEST(InvoiceOutput, ANameThatComesAndGoesIsNeverWrittenThrough) {
+TEST(OutputFile, ANameThatComesAndGoesIsNeverWrittenThrough) {
   if (fixture::under_valgrind()) GTEST_SKIP() << "a race with another program, not a memory check";
   if (fixture::program_is_windows())
     GTEST_SKIP() << "hard links taken away under a running program are Unix";
@@ -535,7 +535,7 @@ TEST(InvoiceOutput, ANameThatComesAndGoesIsNeverWrittenThrough) {
 // The new invoice is private until it has the replaced file's mode: even started with
 // a mask that lets anyone read and write new files, the run never holds a file that
 // another user may open.
-TEST(InvoiceOutput, NewFileIsNeverOpenToOthersBeforeItHasTheOldMode) {
+TEST(OutputFile, NewFileIsNeverOpenToOthersBeforeItHasTheOldMode) {
   if (fixture::under_valgrind()) GTEST_SKIP() << "a race with a watcher, not a memory check";
   if (fixture::program_is_windows()) GTEST_SKIP() << "file modes are Unix";
   fixture::TempFolder folder;
@@ -572,7 +572,7 @@ TEST(InvoiceOutput, NewFileIsNeverOpenToOthersBeforeItHasTheOldMode) {
 // The replaced file keeps its owner and group where the user may give them: a member
 // of the file's group keeps the group, root keeps both. A group the user may not give
 // gets none of the old group's permissions: the user's own group is another group.
-TEST(InvoiceOutput, ReplacedFileKeepsOwnerAndGroupWhereTheUserMay) {
+TEST(OutputFile, ReplacedFileKeepsOwnerAndGroupWhereTheUserMay) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "file owners are Unix";
   if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as other users");
   constexpr unsigned kShared = 2000;
@@ -632,7 +632,7 @@ std::string attribute_of(const fs::path& path, const char* name) {
 // The replaced file keeps its access control list and its extended attributes. Where
 // the run cannot read them (a user who may write the file but not read it), the new
 // file grants the file's group nothing rather than more than the old file did.
-TEST(InvoiceOutput, ReplacedFileKeepsItsAccessListAndAttributes) {
+TEST(OutputFile, ReplacedFileKeepsItsAccessListAndAttributes) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "POSIX access lists are Unix";
   if (std::system("command -v setfacl getfacl >/dev/null") != 0) {
     SKIP_WITHOUT("setfacl and getfacl (package acl)");
@@ -672,7 +672,7 @@ TEST(InvoiceOutput, ReplacedFileKeepsItsAccessListAndAttributes) {
 
 // A file the user may not write is refused, as opening it for writing would be, and
 // stays as it was; root may write any, as it always could.
-TEST(InvoiceOutput, FileTheUserMayNotWriteIsRefused) {
+TEST(OutputFile, FileTheUserMayNotWriteIsRefused) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "file modes are Unix";
   if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as other users");
   struct Case {
@@ -716,7 +716,7 @@ TEST(InvoiceOutput, FileTheUserMayNotWriteIsRefused) {
 // file mounted over the output's name (as containers bind files). (Another user's file
 // in a shared folder with the sticky bit is refused: see
 // StrangersLinksAndFilesInASharedStickyFolderAreRefused.)
-TEST(InvoiceOutput, FilesARenameCannotReplaceAreWrittenInPlace) {
+TEST(OutputFile, FilesARenameCannotReplaceAreWrittenInPlace) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "mounts are Unix";
   if (!fixture::running_as_root()) SKIP_WITHOUT("root, for mounts");
   fixture::TempFolder folder;
@@ -775,7 +775,7 @@ struct AsNobody {
 // (or when the folder's owner owns it), and refuses to open a stranger's file for
 // writing as a shell's > would (root is no exception). The run keeps those rules
 // wherever it walks to the output by hand.
-TEST(InvoiceOutput, StrangersLinksAndFilesInASharedStickyFolderAreRefused) {
+TEST(OutputFile, StrangersLinksAndFilesInASharedStickyFolderAreRefused) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "the sticky bit is Unix";
   if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as other users");
   struct Case {
@@ -835,7 +835,7 @@ TEST(InvoiceOutput, StrangersLinksAndFilesInASharedStickyFolderAreRefused) {
 // leads root's run neither onto a device, nor into a FIFO the stranger reads, nor into
 // a folder of root's; and a stranger's FIFO under the output's name is refused as the
 // system refuses to open it. Root's own link to a folder is followed.
-TEST(InvoiceOutput, StrangersLinksLeadNowhereWhateverTheyLeadTo) {
+TEST(OutputFile, StrangersLinksLeadNowhereWhateverTheyLeadTo) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "the sticky bit is Unix";
   if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as other users");
   struct Case {
@@ -898,7 +898,7 @@ TEST(InvoiceOutput, StrangersLinksLeadNowhereWhateverTheyLeadTo) {
 // An output written in place, or to standard output, waits for the commit in a file on
 // a disk (TMPDIR, else /var/tmp), never in memory: an invoice of any size then costs a
 // few MiB of memory. A full disk there fails the run and says where.
-TEST(InvoiceOutput, WhatWaitsForTheCommitLiesOnADisk) {
+TEST(OutputFile, WhatWaitsForTheCommitLiesOnADisk) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "TMPDIR and tmpfs are Unix";
   fixture::TempFolder folder;
   SmallDisk disk(folder.path / "disk");
@@ -924,7 +924,7 @@ TEST(InvoiceOutput, WhatWaitsForTheCommitLiesOnADisk) {
 
 // A file written in place that another program keeps locked is waited for two seconds,
 // as a table the sales program holds is, then left as it was.
-TEST(InvoiceOutput, AnotherProgramsLockIsWaitedForTwoSeconds) {
+TEST(OutputFile, AnotherProgramsLockIsWaitedForTwoSeconds) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "folder modes and fcntl locks are Unix";
   if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as another user");
   fixture::TempFolder folder;
@@ -956,7 +956,7 @@ TEST(InvoiceOutput, AnotherProgramsLockIsWaitedForTwoSeconds) {
 // that the lock another run holds, on the open file both share, keeps this one
 // waiting. Here the test holds that lock for half a second, as another run writing
 // its invoice would.
-TEST(InvoiceOutput, RunsSharingOneStandardOutputTakeTurns) {
+TEST(OutputFile, RunsSharingOneStandardOutputTakeTurns) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "shared descriptors are Unix";
   if (fixture::under_valgrind()) GTEST_SKIP() << "a matter of timing, not a memory check";
   fixture::TempFolder folder;
@@ -988,7 +988,7 @@ TEST(InvoiceOutput, RunsSharingOneStandardOutputTakeTurns) {
 // In a folder that keeps every name given in it (append-only, chattr +a), a temporary
 // name could never be taken away: an existing file there is written in place, a new one
 // takes its name only once whole, and nothing else is ever left.
-TEST(InvoiceOutput, AnAppendOnlyFolderGetsNoTemporaryName) {
+TEST(OutputFile, AnAppendOnlyFolderGetsNoTemporaryName) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "chattr is Linux";
   if (!fixture::running_as_root()) SKIP_WITHOUT("root, to make a folder append-only");
   fixture::TempFolder folder;
@@ -1020,7 +1020,7 @@ TEST(InvoiceOutput, AnAppendOnlyFolderGetsNoTemporaryName) {
 // a run of root's catches, the root-only file keeps its bytes, and root's invoice has
 // the owner and mode of the file the run found (copied from that file, held open,
 // never from whatever the name held a moment later): root's, never the link's.
-TEST(InvoiceOutput, SwappedLinksNeverLeadRootsInvoiceAstray) {
+TEST(OutputFile, SwappedLinksNeverLeadRootsInvoiceAstray) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "links and owners are Unix";
   if (fixture::under_valgrind()) GTEST_SKIP() << "a race with another user, not a memory check";
   if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as other users");
@@ -1081,7 +1081,7 @@ TEST(InvoiceOutput, SwappedLinksNeverLeadRootsInvoiceAstray) {
 // However a run ends before its invoice is whole, nothing of it is left under any name:
 // killed outright, ended by a signal the C library keeps for itself (32, 33), or with
 // its folder made read-only before the invoice could take a name there.
-TEST(InvoiceOutput, NothingOfAnUnfinishedRunIsLeftUnderAnyName) {
+TEST(OutputFile, NothingOfAnUnfinishedRunIsLeftUnderAnyName) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "signals and modes are Unix";
   if (fixture::under_valgrind()) GTEST_SKIP() << "signals at moments of a run, not a memory check";
   fixture::TempFolder folder;
@@ -1127,7 +1127,7 @@ TEST(InvoiceOutput, NothingOfAnUnfinishedRunIsLeftUnderAnyName) {
 
 // A FIFO whose reader does not read blocks the run's writes: a signal then still ends
 // the run, as it ends any program that waits to write.
-TEST(InvoiceOutput, AReaderThatDoesNotReadNeverHoldsBackSignals) {
+TEST(OutputFile, AReaderThatDoesNotReadNeverHoldsBackSignals) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "FIFOs and signals are Unix";
   if (fixture::under_valgrind()) GTEST_SKIP() << "signals at moments of a run, not a memory check";
   fixture::TempFolder folder;
@@ -1154,7 +1154,7 @@ TEST(InvoiceOutput, AReaderThatDoesNotReadNeverHoldsBackSignals) {
 // Where the output is written in place, the run empties it only once the whole invoice
 // is made and every check has passed: a failure it can foresee leaves the file as it
 // was. Only a write that fails while the file is written leaves part, and says so.
-TEST(InvoiceOutput, AFileWrittenInPlaceIsEmptiedOnlyForAWholeInvoice) {
+TEST(OutputFile, AFileWrittenInPlaceIsEmptiedOnlyForAWholeInvoice) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "folder modes are Unix";
   if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as another user");
   struct Case {
@@ -1216,7 +1216,7 @@ TEST(InvoiceOutput, AFileWrittenInPlaceIsEmptiedOnlyForAWholeInvoice) {
 
 // Runs that write one file in place at once take their turns: the file ends as one
 // whole invoice, whichever (each of them is written in several pieces).
-TEST(InvoiceOutput, RunsWritingOneFileInPlaceTakeTurns) {
+TEST(OutputFile, RunsWritingOneFileInPlaceTakeTurns) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "folder modes are Unix";
   if (fixture::under_valgrind()) GTEST_SKIP() << "a race of many runs, not a memory check";
   if (!fixture::running_as_root()) SKIP_WITHOUT("root, to run as another user");
@@ -1254,7 +1254,7 @@ TEST(InvoiceOutput, RunsWritingOneFileInPlaceTakeTurns) {
 // appended to a log adds the invoice to the log, whatever path leads to the descriptor,
 // and "-" is standard output. With the invoice on standard output, the messages that
 // would go there go to standard error, from the run's first line on.
-TEST(InvoiceOutput, OwnDescriptorsAreWrittenAsTheyAre) {
+TEST(OutputFile, OwnDescriptorsAreWrittenAsTheyAre) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "/dev/stdout is Unix";
   const std::string earlier = "earlier line\n";
   enum class Tables { all, no_goods, none };
@@ -1347,7 +1347,7 @@ TEST(InvoiceOutput, OwnDescriptorsAreWrittenAsTheyAre) {
 // Standard output closed by the caller (>&-) is no place for the invoice, whatever path
 // names it: the run fails with the system's reason, as cat or cp would, rather than
 // write the invoice nowhere and say it did.
-TEST(InvoiceOutput, ClosedStandardOutputIsNoPlaceForTheInvoice) {
+TEST(OutputFile, ClosedStandardOutputIsNoPlaceForTheInvoice) {
   if (fixture::program_is_windows()) GTEST_SKIP() << ">&- is Unix";
   if (fixture::under_valgrind()) GTEST_SKIP() << "valgrind reports on the stream the test closes";
   fixture::TempFolder folder;
@@ -1366,7 +1366,7 @@ TEST(InvoiceOutput, ClosedStandardOutputIsNoPlaceForTheInvoice) {
 // that no path forges a line; --no-clobber refuses a dangling link as any existing
 // name, and creates nothing where it leads; a FIFO that nobody reads does not keep the
 // run from finding that a table is missing.
-TEST(InvoiceOutput, ControlBytesDanglingLinksAndFifosWithoutReaders) {
+TEST(OutputFile, ControlBytesDanglingLinksAndFifosWithoutReaders) {
   if (fixture::program_is_windows()) GTEST_SKIP() << "links and FIFOs are Unix";
   fixture::TempFolder folder;
   fixture::write_tables(folder.path, fixture::sample_invoice());
@@ -1393,7 +1393,7 @@ TEST(InvoiceOutput, ControlBytesDanglingLinksAndFifosWithoutReaders) {
 }
 
 // A small stack (ulimit -s) is enough: nothing large lives on it.
-TEST(InvoiceOutput, RunsOnASmallStack) {
+TEST(OutputFile, RunsOnASmallStack) {
   if (fixture::under_valgrind()) GTEST_SKIP() << "valgrind needs a stack of its own";
   if (fixture::program_is_windows()) GTEST_SKIP() << "ulimit is Unix";
   fixture::TempFolder folder;
