@@ -125,7 +125,7 @@ std::optional<PolishLetterCount> count_polish_letters(report::Diagnostics& diagn
     count.pages[page] = {text::code_page_name(pages[page]), letters[page]};
   }
   std::stable_sort(count.pages.begin(), count.pages.end(),
-                   [](const report::PolishLetters& a, const report::PolishLetters& b) {
+                   [](const report::LettersInCodePage& a, const report::LettersInCodePage& b) {
                      return a.count > b.count;
                    });
   return count;

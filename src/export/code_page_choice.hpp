@@ -57,7 +57,7 @@ constexpr std::size_t kPolishCodePageCount = 3;
 struct PolishLetterCount {
   std::size_t non_ascii = 0;  // bytes 0x80 to 0xFF in the tables' character fields
   // For each code page, how many of those it reads as Polish letters, the most first.
-  std::array<report::PolishLetters, kPolishCodePageCount> pages;
+  std::array<report::LettersInCodePage, kPolishCodePageCount> pages;
 };
 
 // Counts the bytes of the records each of the three tables counts in its header, in

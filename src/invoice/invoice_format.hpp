@@ -80,7 +80,8 @@ Word scan_word(const char* from, char* to) {
 // of eight; four at a time below eight bytes in the same way, and one at a time below
 // four.
 template <bool copy>
-bool scan_for_low_bytes(const char* from, char* to, std::size_t size) {
+[[gnu::always_inline]] inline bool scan_for_low_bytes(const char* from, char* to,
+                                                      std::size_t size) {
   if (size >= 8) {
     std::uint64_t marks = 0;
     for (std::size_t i = 0; i + 8 < size; i += 8) {
@@ -152,9 +153,11 @@ char* append_table_value_with_care(char* out, std::string_view stored, const Val
 // whether rules has a conversion: a section that writes many values asks once, not at
 // every value. Inline, as every text of every position takes it.
 template <bool converting>
-char* append_table_value(char* out, std::string_view stored, const ValueRules& rules,
-                         report::Diagnostics& diagnostics, std::string_view field_name,
-                         std::uint64_t position) {
+[[gnu::always_inline]] inline char* append_table_value(char* out, std::string_view stored,
+                                                       const ValueRules& rules,
+                                                       report::Diagnostics& diagnostics,
+                                                       std::string_view field_name,
+                                                       std::uint64_t position) {
   if (!scan_for_low_bytes<!converting>(stored.data(), out, stored.size())) {
     if constexpr (!converting) {
       return out + stored.size();

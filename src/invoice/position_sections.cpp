@@ -105,10 +105,10 @@ const char* table_name(From from) {
 // table of lines at compile time.
 template <bool converting>
 struct Section {
-  char* out;
+  char* out = nullptr;
   report::Diagnostics& diagnostics;
   const ValueRules& rules;
-  std::uint64_t number;
+  std::uint64_t number = 0;
   const PositionFields& fields;
   table::RecordChunk position;
   table::RecordChunk goods;

@@ -3,7 +3,7 @@
 //
 // The sequence, and what a failure at each step leaves:
 //
-// 1. find_output looks at the path twice: once as the system resolves it, and once
+// 1. find looks at the path twice: once as the system resolves it, and once
 //    name by name, each link followed by hand under the system's protections of links
 //    (a stranger's link in a shared sticky folder leads nowhere, on the way to the
 //    output's folder as at its name), each folder held open. The two looks must find
@@ -14,15 +14,15 @@
 //    process's own descriptors (whatever path leads to them) are written as they are,
 //    never replaced. An existing file is held open: what it has is copied from the file
 //    held, never from a second look by name. Nothing is created or changed yet.
-// 2. create_output makes the new file beside the output's name: without any name where
+// 2. create makes the new file beside the output's name: without any name where
 //    the system can (O_TMPFILE), so that no ending of the run, kill -9 included, leaves
 //    anything behind; otherwise under a temporary name that every signal that ends the
 //    run takes away. A folder that takes no new file, or keeps every name given in it
 //    (append-only), turns an existing output to be written in place.
-// 3. write_output writes into the new file; for an output written in place, into a
+// 3. write writes into the new file; for an output written in place, into a
 //    scratch file on a disk that nobody else sees, since what stands at the path may
 //    be emptied only once all of the bytes are known and every check has passed.
-// 4. commit_output writes the last bytes and syncs the new file (its data, mode, owner
+// 4. commit writes the last bytes and syncs the new file (its data, mode, owner
 //    and attributes) before it has any name: a failure so far leaves the path as it
 //    was. From then on every signal is held. The new file gets a temporary name and is
 //    renamed over the output's name, or with keep_existing (or in an append-only
@@ -372,7 +372,7 @@ Error OutputFile::put_new_file_in_place() {
 // Writes bytes into what is written in place; a regular file or a disk holds part of
 // them until the last are written.
 Error OutputFile::write_into_destination(std::span<const char> bytes) {
-  if (target_.stores_bytes) aftermath_.path = Aftermath::Path::partly_written;
+  if (target_.stores_bytes) aftermath_.at_path = Aftermath::AtPath::partly_written;
   return platform::write_bytes(destination_, bytes);
 }
 
@@ -436,7 +436,7 @@ Error OutputFile::write_in_place(std::span<const char> last_bytes) {
   if (regular) platform::hold_signals();
   if (in_place_ == InPlace::file) {
     if (const Error error = platform::cut_file(destination_)) return error;
-    aftermath_.path = Aftermath::Path::partly_written;
+    aftermath_.at_path = Aftermath::AtPath::partly_written;
     if (const Error error = platform::rewind_file(destination_)) return error;
   }
   if (file_) {
@@ -453,12 +453,12 @@ Error OutputFile::write_in_place(std::span<const char> last_bytes) {
   }
   if (regular && in_place_ == InPlace::file) {
     if (const Error error = name_still_leads_to_destination()) {
-      aftermath_.path = Aftermath::Path::as_it_was;
+      aftermath_.at_path = Aftermath::AtPath::as_it_was;
       return error;
     }
   }
   if (const Error error = platform::close_file(destination_)) return error;
-  aftermath_.path = synced ? Aftermath::Path::not_synced : Aftermath::Path::as_it_was;
+  aftermath_.at_path = synced ? Aftermath::AtPath::not_synced : Aftermath::AtPath::as_it_was;
   platform::hold_signals();
   return synced;
 }
@@ -573,7 +573,7 @@ Error OutputFile::commit(std::span<const char> last_bytes) {
   require(State::created, "commit");
   if (delivery_ == Delivery::in_place) {
     const Error error = write_in_place(last_bytes);
-    if (!error || aftermath_.path == Aftermath::Path::not_synced) {
+    if (!error || aftermath_.at_path == Aftermath::AtPath::not_synced) {
       state_ = State::committed;
       close_handles();
       return error;
@@ -598,7 +598,7 @@ Error OutputFile::commit(std::span<const char> last_bytes) {
   close_handles();
   if (!settings_.sync) return {};
   const Error synced = unless_unsupported(platform::sync_folder(folder_));
-  if (synced) aftermath_.path = Aftermath::Path::not_synced;
+  if (synced) aftermath_.at_path = Aftermath::AtPath::not_synced;
   return synced;
 }
 

@@ -17,7 +17,7 @@ namespace output {
 // What the caller asks of the output.
 struct Settings {
   bool keep_existing = false;  // anything under the output's name is refused
-  bool sync = true;            // the output is on the disk before commit_output succeeds
+  bool sync = true;            // the output is on the disk before commit succeeds
 };
 
 using report::Aftermath;
@@ -25,11 +25,11 @@ using report::Aftermath;
 // Where an OutputFile is in its life.
 enum class State : std::uint8_t {
   undecided,  // nothing looked at yet; no handle held
-  found,      // find_output decided how the bytes go: the output's folder is held, and
+  found,      // find decided how the bytes go: the output's folder is held, and
               // the existing file (to copy what it has) or, in place, what the bytes
               // go into
-  created,    // create_output made the new file, or in place nothing was to make;
-              // write_output may write
+  created,    // create made the new file, or in place nothing was to make;
+              // write may write
   committed,  // the bytes are at the output path; only the folder is still held
   discarded,  // nothing of this run is left; no handle held
 };

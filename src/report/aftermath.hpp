@@ -9,12 +9,13 @@
 namespace report {
 
 struct Aftermath {
-  enum class Path : std::uint8_t {
+  // What stands at the output path.
+  enum class AtPath : std::uint8_t {
     as_it_was,       // untouched: the earlier file, or nothing
     partly_written,  // a file written in place holds part of the new bytes
     not_synced,      // the new bytes are all there, but may not outlive a power cut
   };
-  Path path = Path::as_it_was;
+  AtPath at_path = AtPath::as_it_was;
   std::string left_behind;         // a temporary file that could not be taken away
   std::chrono::seconds waited{0};  // how long another program's lock on the file was waited for
   bool scratch_file = false;       // the step that failed wrote the scratch file in

@@ -280,15 +280,15 @@ void commit_failure(Diagnostics& diagnostics, std::string_view output_path,
   if (left.scratch_file) {
     why += " (plik roboczy w " + escaped(platform::scratch_folder()) + ")";
   }
-  switch (left.path) {
-    case Aftermath::Path::as_it_was:
+  switch (left.at_path) {
+    case Aftermath::AtPath::as_it_was:
       // Another program's hold on the invoice file kept the new one out of its place.
       if (error.problem == platform::Problem::in_use) why += "; poprzednia faktura bez zmian";
       break;
-    case Aftermath::Path::partly_written:
+    case Aftermath::AtPath::partly_written:
       why += "; plik zapisany tylko czesciowo";
       break;
-    case Aftermath::Path::not_synced:
+    case Aftermath::AtPath::not_synced:
       why += "; faktura zapisana, ale moze nie przetrwac zaniku zasilania";
       break;
   }
@@ -413,13 +413,13 @@ void unconvertible(Diagnostics& diagnostics, unsigned char byte, std::string_vie
 }
 
 void no_code_page_mark(Diagnostics& diagnostics, std::size_t non_ascii,
-                       std::span<const PolishLetters> letters) {
+                       std::span<const LettersInCodePage> letters) {
   std::string hint;
   if (non_ascii == 0) {
     hint = "teksty tabel sa w ASCII: kazda strona kodowa da ten sam plik; wpisz np. --from-code=";
   } else {
     hint = "znaki spoza ASCII czytane jako polskie litery:";
-    for (const PolishLetters& page : letters) {
+    for (const LettersInCodePage& page : letters) {
       hint += hint.ends_with(':') ? " " : ", ";
       hint += std::string(page.code_page) + " " + decimal(page.count) + " z " + decimal(non_ascii);
     }
@@ -473,7 +473,7 @@ void print_tables_info(const TablesInfo& info) {
     line({"Teksty tabel sa w ASCII: kazda strona kodowa da ten sam plik."});
   } else {
     std::string counts;
-    for (const PolishLetters& page : info.letters) {
+    for (const LettersInCodePage& page : info.letters) {
       counts += counts.empty() ? "" : ", ";
       counts +=
           std::string(page.code_page) + " " + decimal(page.count) + " z " + decimal(info.non_ascii);

@@ -137,7 +137,7 @@ void unconvertible(Diagnostics& diagnostics, unsigned char byte, std::string_vie
                    char16_t code_point, std::string_view marked);
 
 // How many of the tables' bytes beyond ASCII are Polish letters in a code page.
-struct PolishLetters {
+struct LettersInCodePage {
   std::string_view code_page;
   std::size_t count = 0;
 };
@@ -147,7 +147,7 @@ struct PolishLetters {
 // reads as Polish letters, or that the texts are ASCII, which every code page reads
 // alike; then the option to type for the code page that reads the most.
 void no_code_page_mark(Diagnostics& diagnostics, std::size_t non_ascii,
-                       std::span<const PolishLetters> letters);
+                       std::span<const LettersInCodePage> letters);
 // A table's mark names no code page the program knows.
 void unknown_code_page_mark(Diagnostics& diagnostics, std::string_view table_name,
                             unsigned char mark);
@@ -172,7 +172,7 @@ struct TablesInfo {
   std::size_t warnings = 0;
   // Where no table has a mark: how each Polish code page reads the bytes beyond ASCII.
   std::size_t non_ascii = 0;
-  std::span<const PolishLetters> letters;  // empty where a table names its code page
+  std::span<const LettersInCodePage> letters;  // empty where a table names its code page
 };
 // The folder, a line for each table (its records and its code-page mark), the
 // invoice's number and positions, the warnings, and, where no table names its code
