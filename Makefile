@@ -105,9 +105,9 @@ fuzz:
 
 # The export against its I/O floor (bench/io_floor) for each BENCH_POSITIONS, the
 # invoice written to BENCH_TMPFS and to the disk in turn, with BENCH_AGAINST beside it
-# if given; then the same for the invoice converted into UTF-8,
-# and the microbenchmarks. Tables are generated once
-# per size under build/bench/data.
+# if given, and after each size's times the system calls of a run of each (strace); then
+# the same for the invoice converted into UTF-8, and the microbenchmarks. Tables are
+# generated once per size under build/bench/data.
 bench:
 	scripts/install-deps bench
 	cmake --preset bench

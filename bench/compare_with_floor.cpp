@@ -1,5 +1,5 @@
 // Times the export against its I/O floor, side by side, with the invoice written to a
-// tmpfs and to the disk.
+// tmpfs and to the disk, and counts the system calls of each.
 // Usage: compare_with_floor PROGRAM FLOOR DATA_FOLDER TMPFS_FOLDER N... [--against OTHER]
 //        [-- OPTION...]
 // For each N, DATA_FOLDER/N holds the tables of an invoice with N positions. A first run
@@ -16,7 +16,11 @@
 // disk it is what a user waits for. Prints per N and place the median wall times, the
 // median and quartiles of the per-round ratios to the floor, nanoseconds per position,
 // peak resident memory and the page faults (the median), which unlike the times do not
-// depend on what else the machine is doing; a row for A, and one for C.
+// depend on what else the machine is doing; a row for A, and one for C. After the rows
+// of each N, the system calls of one run of each command, counted by strace in runs of
+// their own after the rounds (a traced run is slow, and is not timed): A and C replacing
+// the invoice, as in the rounds, and making it where there was none (a first export).
+// Fails, saying so, where strace is missing.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -116,11 +120,73 @@ long file_size(const std::string& path) {
   return static_cast<long>(status.st_size);
 }
 
+// The full name of a command on the PATH; ends this program, saying what the command
+// is for, where there is none: a count that cannot be made is no count of zero.
+std::string command_on_path(const std::string& name, const char* purpose) {
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path != nullptr ? path : "";
+  while (!folders.empty()) {
+    const std::size_t colon = std::min(folders.find(':'), folders.size());
+    const std::string folder(folders.substr(0, colon));
+    std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    folders.remove_prefix(std::min(colon + 1, folders.size()));
+  }
+  std::fprintf(stderr,
+               "compare_with_floor: %s, which %s, is not on the PATH "
+               "(scripts/install-deps bench installs it)\n",
+               name.c_str(), purpose);
+  std::exit(1);
+}
+
+// A file's whole text; ends this program if it cannot be read.
+std::string text_of(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "compare_with_floor: cannot read %s\n", path.c_str());
+    std::exit(1);
+  }
+  std::string text;
+  char block[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+  std::fclose(file);
+  return text;
+}
+
+// The system calls of one run of command in folder: strace writes a line for each
+// (execve first, exit_group last) to trace. A call that another process of the run
+// interrupts takes a second line, "<... read resumed>", which is not another call.
+long count_system_calls(const std::string& strace, const std::string& folder,
+                        const std::vector<std::string>& command, const std::string& trace) {
+  std::vector<std::string> traced = {strace, "-f", "-qq", "-e", "signal=none", "-o", trace};
+  traced.insert(traced.end(), command.begin(), command.end());
+  run(folder, traced);
+  const std::string text = text_of(trace);
+  (void)std::remove(trace.c_str());
+  long calls = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    if (!line.empty() && line.find(" resumed>") == std::string_view::npos) ++calls;
+    start = end + 1;
+  }
+  if (calls == 0) {
+    std::fprintf(stderr, "compare_with_floor: strace counted no call of %s in %s\n",
+                 command[0].c_str(), folder.c_str());
+    std::exit(1);
+  }
+  return calls;
+}
+
 // One program's runs at one size, each beside the floor's run of the same round.
 struct Runs {
   std::vector<std::string> command;
   long peak_kib = 0;
   std::vector<double> seconds = {}, ratios = {}, page_faults = {};
+  long calls = 0;               // of a run as in the rounds
+  long first_export_calls = 0;  // of a run that finds no invoice to replace
 
   void add(const Sample& sample, const Sample& floor) {
     seconds.push_back(sample.seconds);
@@ -148,6 +214,32 @@ struct Place {
   Runs program, against, floor;
 };
 
+// The system calls of a build of the program in folder: replacing the invoice a run
+// left, as every round does, then a first export, the invoice removed before it.
+void count_program_calls(const std::string& strace, const std::string& folder,
+                         const std::string& trace, Runs& runs) {
+  const std::string& output = runs.command.back();
+  const std::string invoice = output.front() == '/' ? output : folder + "/" + output;
+  runs.calls = count_system_calls(strace, folder, runs.command, trace);
+  if (std::remove(invoice.c_str()) != 0) {
+    std::fprintf(stderr, "compare_with_floor: no invoice at %s to remove\n", invoice.c_str());
+    std::exit(1);
+  }
+  runs.first_export_calls = count_system_calls(strace, folder, runs.command, trace);
+}
+
+// A place's line of system calls, a run each: "system calls, disk:  program 76 (first
+// export 56), floor 37".
+void print_calls(const Place& place, bool against) {
+  std::printf("system calls, %-6s program %ld (first export %ld)", (place.name + ":").c_str(),
+              place.program.calls, place.program.first_export_calls);
+  if (against) {
+    std::printf(", against %ld (first export %ld)", place.against.calls,
+                place.against.first_export_calls);
+  }
+  std::printf(", floor %ld\n", place.floor.calls);
+}
+
 int main(int argc, char** argv) {
   if (argc < 6) {
     std::fprintf(stderr,
@@ -172,6 +264,8 @@ int main(int argc, char** argv) {
       sizes.emplace_back(argument);
     }
   }
+  // Looked for before the first round, not after minutes of them.
+  const std::string strace = command_on_path("strace", "counts the system calls");
   const auto command_of = [&options](const std::string& program, const std::string& output) {
     std::vector<std::string> command = {program};
     command.insert(command.end(), options.begin(), options.end());
@@ -217,17 +311,26 @@ int main(int argc, char** argv) {
         if (!other.empty()) second.add(run(folder, second.command), floor_sample);
       }
     }
+    // The calls, counted in runs of their own now that the rounds are over.
+    const std::string trace = tmpfs + "/" + size + "-calls.txt";
+    for (Place& place : places) {
+      count_program_calls(strace, folder, trace, place.program);
+      if (!other.empty()) count_program_calls(strace, folder, trace, place.against);
+      place.floor.calls = count_system_calls(strace, folder, place.floor.command, trace);
+    }
     for (const Place& place : places) {
       print_row("program " + place.name, positions, rounds, place.program, place.floor);
       if (!other.empty()) {
         print_row("against " + place.name, positions, rounds, place.against, place.floor);
       }
     }
+    for (const Place& place : places) print_calls(place, !other.empty());
     // The tmpfs's invoices go: they take memory.
     for (const char* name : {"out.txt", "other.txt", "floor.txt"}) {
       (void)std::remove((tmpfs + "/" + size + "-" + name).c_str());
     }
     std::fflush(stdout);
   }
+
   return 0;
 }
