@@ -1,7 +1,8 @@
 // Times the export against its I/O floor, side by side, with the invoice written to a
-// tmpfs and to the disk, and counts the system calls of each.
+// tmpfs and to the disk; counts the system calls of each and the program's instructions
+// per position.
 // Usage: compare_with_floor PROGRAM FLOOR DATA_FOLDER TMPFS_FOLDER N... [--against OTHER]
-//        [-- OPTION...]
+//        [--instructions SMALL LARGE] [-- OPTION...]
 // For each N, DATA_FOLDER/N holds the tables of an invoice with N positions. A first run
 // of the export (also the warm-up: tables into the page cache) tells how many bytes the
 // invoice has; after one warm-up of the floor the commands run alternately (A B A B ...,
@@ -20,7 +21,12 @@
 // of each N, the system calls of one run of each command, counted by strace in runs of
 // their own after the rounds (a traced run is slow, and is not timed): A and C replacing
 // the invoice, as in the rounds, and making it where there was none (a first export).
-// Fails, saying so, where strace is missing.
+// With --instructions, last, the instructions per position of A (and C), counted by
+// valgrind's callgrind, which gives the same count on any machine, however busy: the
+// difference between a run at LARGE positions and one at SMALL over the difference of
+// positions, so that what a run pays whatever its size drops out. DATA_FOLDER/SMALL and
+// DATA_FOLDER/LARGE hold their tables too. Fails, saying so, where strace (or, with
+// --instructions, valgrind) is missing.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -30,8 +36,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -180,6 +188,37 @@ long count_system_calls(const std::string& strace, const std::string& folder,
   return calls;
 }
 
+// The instructions one run of command in folder executes, as callgrind counts them: the
+// number after "summary:" (or "totals:") in the record it writes.
+long long count_instructions(const std::string& valgrind, const std::string& folder,
+                             const std::vector<std::string>& command, const std::string& record) {
+  std::vector<std::string> counted = {valgrind, "-q", "--tool=callgrind",
+                                      "--callgrind-out-file=" + record};
+  counted.insert(counted.end(), command.begin(), command.end());
+  run(folder, counted);
+  const std::string text = text_of(record);
+  (void)std::remove(record.c_str());
+  for (const char* key : {"\nsummary:", "\ntotals:"}) {
+    const std::size_t found = text.find(key);
+    if (found != std::string::npos) {
+      const long long instructions = std::atoll(text.c_str() + found + std::strlen(key));
+      if (instructions > 0) return instructions;
+    }
+  }
+  std::fprintf(stderr, "compare_with_floor: callgrind's record of %s in %s has no total\n",
+               command[0].c_str(), folder.c_str());
+  std::exit(1);
+}
+
+// A count with a comma between thousands, as the documents write figures: 1,028.
+std::string with_thousands(long long count) {
+  std::string digits = std::to_string(count < 0 ? -count : count);
+  for (auto at = static_cast<long>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), 1, ',');
+  }
+  return count < 0 ? "-" + digits : digits;
+}
+
 // One program's runs at one size, each beside the floor's run of the same round.
 struct Runs {
   std::vector<std::string> command;
@@ -244,14 +283,14 @@ int main(int argc, char** argv) {
   if (argc < 6) {
     std::fprintf(stderr,
                  "usage: compare_with_floor PROGRAM FLOOR DATA_FOLDER TMPFS_FOLDER N... "
-                 "[--against OTHER] [-- OPTION...]\n");
+                 "[--against OTHER] [--instructions SMALL LARGE] [-- OPTION...]\n");
     return 2;
   }
   const std::string floor = argv[2];
   const std::string data = argv[3];
   const std::string tmpfs = argv[4];
   std::vector<std::string> sizes, options;
-  std::string other;
+  std::string other, small, large;
   for (int i = 5; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--") {
@@ -260,12 +299,23 @@ int main(int argc, char** argv) {
     }
     if (argument == "--against" && i + 1 < argc) {
       other = argv[++i];
+    } else if (argument == "--instructions") {
+      small = i + 1 < argc ? argv[++i] : "";
+      large = i + 1 < argc ? argv[++i] : "";
+      if (std::atol(small.c_str()) <= 0 || std::atol(large.c_str()) <= std::atol(small.c_str())) {
+        std::fprintf(stderr,
+                     "compare_with_floor: --instructions takes two sizes, the smaller "
+                     "first\n");
+        return 2;
+      }
     } else {
       sizes.emplace_back(argument);
     }
   }
-  // Looked for before the first round, not after minutes of them.
+  // Both tools are looked for before the first round, not after minutes of them.
   const std::string strace = command_on_path("strace", "counts the system calls");
+  const std::string valgrind =
+      small.empty() ? "" : command_on_path("valgrind", "counts the instructions");
   const auto command_of = [&options](const std::string& program, const std::string& output) {
     std::vector<std::string> command = {program};
     command.insert(command.end(), options.begin(), options.end());
@@ -332,5 +382,36 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
+  if (!small.empty()) {
+    const std::string invoice = tmpfs + "/instructions-out.txt";
+    const std::string record = tmpfs + "/instructions-callgrind.out";
+    // Each run a first export to the tmpfs, so that the two differ only by their
+    // positions.
+    const auto instructions_at = [&](const std::string& program, const std::string& size) {
+      (void)std::remove(invoice.c_str());
+      const long long instructions =
+          count_instructions(valgrind, data + "/" + size, command_of(program, invoice), record);
+      (void)std::remove(invoice.c_str());
+      return instructions;
+    };
+    const long long small_positions = std::atoll(small.c_str());
+    const long long large_positions = std::atoll(large.c_str());
+    const auto print_per_position = [&](const char* label, const std::string& program) {
+      const long long at_small = instructions_at(program, small);
+      const long long at_large = instructions_at(program, large);
+      const double per_position = static_cast<double>(at_large - at_small) /
+                                  static_cast<double>(large_positions - small_positions);
+      std::printf(" %s %s (%s - %s)", label, with_thousands(std::llround(per_position)).c_str(),
+                  with_thousands(at_large).c_str(), with_thousands(at_small).c_str());
+    };
+    std::printf("instructions per position (callgrind, %s - %s positions):",
+                with_thousands(large_positions).c_str(), with_thousands(small_positions).c_str());
+    print_per_position("program", argv[1]);
+    if (!other.empty()) {
+      std::printf(";");
+      print_per_position("against", other);
+    }
+    std::printf("\n");
+  }
   return 0;
 }
