@@ -6,6 +6,9 @@ FUZZ_SECONDS ?= 60
 FUZZ_DIR := $(CURDIR)/build/fuzz
 
 BENCH_POSITIONS ?= 20 10000 100000 1000000
+# The two sizes whose runs under callgrind give the program's instructions per position:
+# the difference of their counts over the difference of their positions.
+BENCH_INSTRUCTIONS ?= 20 10000
 BENCH_DATA := build/bench/data
 # A tmpfs, where the invoice is written in the rounds that measure the program's own
 # work (a sync costs nothing there); the disk's rounds write it beside the tables.
@@ -105,25 +108,27 @@ fuzz:
 
 # The export against its I/O floor (bench/io_floor) for each BENCH_POSITIONS, the
 # invoice written to BENCH_TMPFS and to the disk in turn, with BENCH_AGAINST beside it
-# if given; then the same for the invoice converted into UTF-8,
-# and the microbenchmarks. Tables are generated once
-# per size under build/bench/data.
+# if given; after each size's times, the system calls of a run of each (strace), and
+# last the instructions per position between the BENCH_INSTRUCTIONS (callgrind); then
+# the same for the invoice converted into UTF-8, and the microbenchmarks. Tables are
+# generated once per size under build/bench/data.
 bench:
 	scripts/install-deps bench
 	cmake --preset bench
 	cmake --build --preset bench --parallel $(JOBS)
-	@for n in $(BENCH_POSITIONS); do \
+	@for n in $(sort $(BENCH_POSITIONS) $(BENCH_INSTRUCTIONS)); do \
 	  [ -f $(BENCH_DATA)/$$n/dtowar.dbf ] || build/bench/bench/make_tables $(BENCH_DATA)/$$n $$n; \
 	done
 	@[ "$$(stat -f -c %T $(BENCH_TMPFS))" = tmpfs ] || \
 	  { echo "make bench: $(BENCH_TMPFS) is no tmpfs; give one as BENCH_TMPFS=DIR" >&2; exit 1; }
 	build/bench/bench/compare_with_floor $(CURDIR)/build/bench/invoice-export \
 	  $(CURDIR)/build/bench/bench/io_floor $(BENCH_DATA) $(BENCH_TMPFS) $(BENCH_POSITIONS) \
+	  --instructions $(BENCH_INSTRUCTIONS) \
 	  $(if $(BENCH_AGAINST),--against $(abspath $(BENCH_AGAINST)))
 	@echo "The same, the invoice converted from code page 852 into UTF-8:"
 	build/bench/bench/compare_with_floor $(CURDIR)/build/bench/invoice-export \
 	  $(CURDIR)/build/bench/bench/io_floor $(BENCH_DATA) $(BENCH_TMPFS) $(BENCH_POSITIONS) \
-	  -- --from-code=cp852 --to-code=utf-8
+	  --instructions $(BENCH_INSTRUCTIONS) -- --from-code=cp852 --to-code=utf-8
 	build/bench/bench/micro_bench
 
 # Formatting of every C++ file, and clang-tidy over the program's sources; both must
