@@ -73,44 +73,61 @@ OpenedTable open_table(const char* file_name) {
     return opened;
   }
 
-  // A short read leaves the rest zero: a truncated file shows up as a damaged header
-  // or as a missing first record.
-  char header_bytes[kHeaderSize] = {};
-  std::size_t count = 0;
-  if (!read_into(table, header_bytes, count)) {
-    opened.status = OpenStatus::read_failed;
-    opened.error = table.read_error;
-    return opened;
-  }
-  table.header = decode_header(header_bytes);
-  if (table.header.header_length < kMinHeaderLength || table.header.record_length == 0) {
-    opened.status = OpenStatus::damaged_header;
-    return opened;
-  }
-
-  // Descriptors, terminator and trailer are read together with the first records, so
-  // that the records start at the header length whatever the writer put after the
-  // terminator. The block holds what the header promises, up to kFirstReadBlockSize
-  // but always a whole record.
-  const std::size_t rest_length = table.header.header_length - kHeaderSize;
-  const std::size_t first_block_most = std::min(
-      std::max(kFirstReadBlockSize, rest_length + table.header.record_length), kReadBlockSize);
-  table.block_size = static_cast<std::size_t>(
-      std::min<std::uint64_t>(promised_size(table.header) - kHeaderSize, first_block_most));
+  // The header, the descriptors and the first records come in one read: as much of
+  // the file as its size tells, up to kFirstReadBlockSize (all of it for the usual
+  // invoice), or that much where the system tells no size.
+  const std::uint64_t size = table.version.size;
+  table.block_size = size >= kHeaderSize && size < kFirstReadBlockSize
+                         ? static_cast<std::size_t>(size)
+                         : kFirstReadBlockSize;
   table.block = std::make_unique_for_overwrite<char[]>(table.block_size);
+  std::size_t count = 0;
   if (!read_into(table, {table.block.get(), table.block_size}, count)) {
     opened.status = OpenStatus::read_failed;
     opened.error = table.read_error;
     return opened;
   }
-  if (count < rest_length) std::fill(table.block.get() + count, table.block.get() + rest_length, 0);
+  // A short read leaves the rest zero: a truncated file shows up as a damaged header
+  // or as a missing first record.
+  if (count < kHeaderSize) std::fill(table.block.get() + count, table.block.get() + kHeaderSize, 0);
+  table.header = decode_header(std::span<const char, kHeaderSize>(table.block.get(), kHeaderSize));
+  if (table.header.header_length < kMinHeaderLength || table.header.record_length == 0) {
+    opened.status = OpenStatus::damaged_header;
+    return opened;
+  }
+
+  // The block holds the descriptors, terminator and trailer and at least the first
+  // record, so that the records start at the header length whatever the writer put
+  // after the terminator: a longer header, or a file shorter than its header says,
+  // takes a larger block and one more read.
+  const std::size_t header_length = table.header.header_length;
+  const std::size_t needed = header_length + table.header.record_length;
+  if (table.block_size < needed) {
+    // Only a read that filled its block may have left more to read.
+    const bool more_to_read = count == table.block_size;
+    auto larger = std::make_unique_for_overwrite<char[]>(needed);
+    std::copy(table.block.get(), table.block.get() + count, larger.get());
+    table.block = std::move(larger);
+    table.block_size = needed;
+    if (more_to_read) {
+      std::size_t more = 0;
+      if (!read_into(table, {table.block.get() + count, needed - count}, more)) {
+        opened.status = OpenStatus::read_failed;
+        opened.error = table.read_error;
+        return opened;
+      }
+      count += more;
+    }
+  }
+  if (count < header_length)
+    std::fill(table.block.get() + count, table.block.get() + header_length, 0);
   table.field_count = field_count_for(table.header.header_length);
   table.descriptors = std::make_unique<FieldDescriptor[]>(table.field_count);
   for (std::size_t i = 0; i < table.field_count; ++i) {
     table.descriptors[i] = decode_descriptor(std::span<const char, kDescriptorSize>(
-        table.block.get() + i * kDescriptorSize, kDescriptorSize));
+        table.block.get() + kHeaderSize + i * kDescriptorSize, kDescriptorSize));
   }
-  table.block_used = std::min(count, rest_length);
+  table.block_used = std::min(count, header_length);
   table.block_filled = count;
   opened.status = OpenStatus::ok;
   return opened;

@@ -67,10 +67,11 @@ struct FieldDescriptor {
 
 // Records are read from the file in blocks. Larger blocks mean fewer reads, but every
 // page of a block costs a page fault when first used, which on a virtual machine may
-// cost as much as ten reads. So a table's block holds what its header promises, read
-// in one call where that is all, at least one record and at most 32 KiB; it grows to
-// 128 KiB, enough for the longest record, once the table has proved large (4 MiB read)
-// or holds more than its header promised.
+// cost as much as ten reads. So a table's block holds the whole file where its size
+// is at most 32 KiB, read in one call with the header, and otherwise 32 KiB (more where
+// the header and the first record need it); it grows to 128 KiB, enough for the
+// longest record, once the table has proved large (4 MiB read) or holds more than its
+// header promised.
 constexpr std::size_t kFirstReadBlockSize = std::size_t{32} * 1024;
 constexpr std::size_t kReadBlockSize = std::size_t{128} * 1024;
 constexpr std::uint64_t kLargeTableSize = std::uint64_t{4} * 1024 * 1024;

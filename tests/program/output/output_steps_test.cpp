@@ -382,11 +382,11 @@ TEST(SystemCalls, EachFailureReadingATableSaysWhichAndKeepsTheEarlierInvoice) {
     int read;  // the read that fails; 0: the case fails another call
     Case c;
   };
-  // The invoice table's record comes with its second read (the header is the first);
-  // the others are larger than a first block, so that their third read is a refill.
+  // The invoice table comes whole with its first read, header and record; the others
+  // are larger than a first block, so that their second read is a refill.
   const TableCase kCases[] = {
       {"dfaktura.dbf",
-       2,
+       1,
        {"a read of the invoice table fails",
         [] {},
         false,
@@ -395,7 +395,7 @@ TEST(SystemCalls, EachFailureReadingATableSaysWhichAndKeepsTheEarlierInvoice) {
         1,
         "Blad odczytu dfaktura.dbf: Input/output error\n"}},
       {"dpozycja.dbf",
-       3,
+       2,
        {"a read in the middle of the positions table fails",
         [] {},
         false,
@@ -404,7 +404,7 @@ TEST(SystemCalls, EachFailureReadingATableSaysWhichAndKeepsTheEarlierInvoice) {
         1,
         "Blad odczytu dpozycja.dbf: Input/output error\n"}},
       {"dtowar.dbf",
-       3,
+       2,
        {"a read in the middle of the goods table fails",
         [] {},
         false,
@@ -413,7 +413,7 @@ TEST(SystemCalls, EachFailureReadingATableSaysWhichAndKeepsTheEarlierInvoice) {
         1,
         "Blad odczytu dtowar.dbf: Input/output error\n"}},
       {"dpozycja.dbf",
-       -3,
+       -2,
        {"a read in the middle of the positions table comes up short: the next goes on",
         [] {},
         false,
