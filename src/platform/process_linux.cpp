@@ -1,6 +1,7 @@
 // The process on Linux: its standard streams, its command line, and the
 // signals that are held back or take a temporary file away with the run.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -127,9 +128,16 @@ void watch_signals() {
 }  // namespace
 
 void native::prepare_process() {
+  // One call tells which of the three streams are closed: poll marks each number that
+  // holds no open file POLLNVAL, and waits for nothing with no events asked and no time
+  // given. Should poll itself fail, each is asked alone.
+  std::array<pollfd, 3> streams{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}};
+  const bool polled = poll(streams.data(), streams.size(), 0) >= 0;
   for (int stream = 0; stream <= 2; ++stream) {
+    const bool closed = polled ? (streams[static_cast<std::size_t>(stream)].revents & POLLNVAL) != 0
+                               : fcntl(stream, F_GETFD) < 0 && errno == EBADF;
     // open takes the lowest free number: the closed stream's own.
-    if (fcntl(stream, F_GETFD) < 0 && errno == EBADF) {
+    if (closed) {
       closed_streams |= 1U << stream;
       (void)open("/dev/null", O_RDWR);
     }
