@@ -225,12 +225,10 @@ bool choose_conversion(Run& run) {
 // (the output's destructor removes the new file).
 int export_invoice(Run& run) {
   const char* const path = run.options.output;
-  // An invoice stream never holds a message, from the run's first line on.
-  if (output::OutputFile::is_standard_output(path)) {
-    run.diagnostics.standard_output_to_error = true;
-  }
-  if (!tables_folder_is_there(run) || !choose_conversion(run)) return kExitFailure;
   output::OutputFile file;
+  // An invoice stream never holds a message, from the run's first line on.
+  if (file.is_standard_output(path)) run.diagnostics.standard_output_to_error = true;
+  if (!tables_folder_is_there(run) || !choose_conversion(run)) return kExitFailure;
   const output::Settings settings{.keep_existing = run.options.no_clobber,
                                   .sync = !run.options.no_sync};
   if (const platform::Error error = file.find(path, settings)) {

@@ -196,7 +196,8 @@ Error OutputFile::open_target_in_place(InPlace kind) {
 // now on the file the run deals with, pointed at only when not a regular file): refused
 // if the user may not write it as the system would refuse to open it.
 Error OutputFile::hold_existing(int links_followed) {
-  if (const Error error = platform::open_to_look(folder_, name_, existing_)) {
+  if (const Error error =
+          platform::open_to_look(folder_, name_, target_.kind == EntryKind::file, existing_)) {
     return changed_if_gone(error);
   }
   const platform::Entry held_entry = platform::entry_of(existing_);
@@ -248,8 +249,13 @@ Error OutputFile::look_once(const char* path) {
     in_place_ = InPlace::device;
     return {};
   }
-  platform::Entry seen;
-  if (const Error error = platform::look_at_path(path, seen)) return error;
+  // The look is_standard_output took serves once, as the first; a path found changed
+  // since is looked at again, as any other.
+  platform::Entry seen = seen_at_path_;
+  if (looked_at_ != path) {
+    if (const Error error = platform::look_at_path(path, seen)) return error;
+  }
+  looked_at_ = nullptr;
   if (seen.kind == EntryKind::folder) return kIsFolder;
   if (settings_.keep_existing && seen.kind != EntryKind::none) return kExists;
   int links_followed = 0;
@@ -475,13 +481,17 @@ Error OutputFile::finish_new_file(std::span<const char> last_bytes) {
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::is_standard_output(const char* path) {
+  require(State::undecided, "is_standard_output");
   if (std::string_view(path) == "-") return true;
   // Any path that leads to standard output leads to the file it holds: one look tells
   // the other paths apart, without a walk.
   platform::Entry seen;
+  if (platform::look_at_path(path, seen)) return false;
+  looked_at_ = path;
+  seen_at_path_ = seen;
   platform::FileIdentity standard_output;
-  if (platform::look_at_path(path, seen) || seen.kind == EntryKind::none ||
-      !platform::own_descriptor_identity(1, standard_output) || seen.identity != standard_output) {
+  if (seen.kind == EntryKind::none || !platform::own_descriptor_identity(1, standard_output) ||
+      seen.identity != standard_output) {
     return false;
   }
   OutputFile probe;

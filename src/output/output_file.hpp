@@ -67,9 +67,11 @@ class OutputFile {
   OutputFile& operator=(OutputFile&&) = delete;
   ~OutputFile();  // discards an output not committed
 
-  // Whether path sends the bytes to standard output: "-", or a path that leads to the
-  // process's own standard output (/dev/stdout, /proc/self/fd/1...).
-  static bool is_standard_output(const char* path);
+  // Only while undecided: whether path sends the bytes to standard output: "-", or a
+  // path that leads to the process's own standard output (/dev/stdout,
+  // /proc/self/fd/1...). What it saw at path is find's first look, should find be
+  // given the same path.
+  bool is_standard_output(const char* path);
 
   // undecided → found. Finds where the bytes for path go and decides how they are
   // written; creates and changes nothing. A path that is a folder, or whose folder is
@@ -150,11 +152,14 @@ class OutputFile {
   bool names_stay_ = false;              // the output's folder keeps every name given in it
   bool systems_link_ = false;            // the output's name is a link the system follows itself
 
-  const char* path_ = nullptr;      // as the caller gave it
-  platform::Folder folder_;         // holds the output's name, links followed; none for a
-                                    // device the system names itself
-  std::string name_;                // the output's name in folder
-  platform::Entry target_;          // what stands at the path; kind none when nothing
+  const char* path_ = nullptr;  // as the caller gave it
+  platform::Folder folder_;     // holds the output's name, links followed; none for a
+                                // device the system names itself
+  std::string name_;            // the output's name in folder
+  platform::Entry target_;      // what stands at the path; kind none when nothing
+  // What is_standard_output saw at a path, for find's first look at it.
+  const char* looked_at_ = nullptr;
+  platform::Entry seen_at_path_;
   platform::File existing_;         // the file that stands there, held to copy what it has
   platform::File destination_;      // in place: what the bytes go into at the end
   platform::File lock_;             // in place: the open file whose lock the run holds

@@ -66,34 +66,6 @@ constexpr NativeHandle kNoHandle = -1;
 
 void close_handle(NativeHandle handle) noexcept;
 
-// An open file or folder, closed exactly once: when the object goes, or earlier by
-// close_file, which reports what the close said.
-struct File {
-  NativeHandle handle = kNoHandle;
-
-  File() = default;
-  explicit File(NativeHandle native) : handle(native) {}
-  File(File&& other) noexcept : handle(std::exchange(other.handle, kNoHandle)) {}
-  File& operator=(File&& other) noexcept {
-    if (this != &other) {
-      reset();
-      handle = std::exchange(other.handle, kNoHandle);
-    }
-    return *this;
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() { reset(); }
-
-  void reset() noexcept {
-    if (handle != kNoHandle) close_handle(std::exchange(handle, kNoHandle));
-  }
-  explicit operator bool() const { return handle != kNoHandle; }
-};
-
-// Closes the file now; a failed close is a failed write for a file being written.
-Error close_file(File& file);
-
 // What makes two open files the same file, whatever names reached them: device and
 // inode, or volume and file index.
 struct FileIdentity {
@@ -101,8 +73,6 @@ struct FileIdentity {
   std::uint64_t object = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
-
-FileIdentity identity_of(const File& file);
 
 // What stands under a name: nothing, a regular file, a link, a folder, a pipe (a FIFO,
 // or a pipe a process was given), or anything else (a device, terminal or socket).
@@ -114,6 +84,60 @@ struct Entry {
   bool stores_bytes = false;  // a regular file or a disk: what is written there stays
   friend bool operator==(const Entry&, const Entry&) = default;
 };
+
+// What one look at an open file told, kept with its handle so that every step that
+// needs it asks the system once: its kind and identity, which never change while it
+// is open, and its mode, owner, group and mount as they were when it was opened.
+// Filled where the system gives them for the cost of one call beside the opening (on
+// Linux one statx, for a folder opened, a file looked at and a new file); known stays
+// false elsewhere, and the steps then ask the system themselves.
+struct FileFacts {
+  bool known = false;
+  Entry entry;
+  std::uint32_t mode = 0;  // type, permission, set-ID and sticky bits
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  bool mount_known = false;
+  std::uint64_t mount = 0;   // the mount it sits on, where mount_known
+  std::uint64_t device = 0;  // its file system's device, where no mount is told
+  bool append_known = false;
+  bool append_only = false;   // a folder whose names can be added but never removed
+  bool pointed_only = false;  // only pointed at, not opened: no attribute can be read
+};
+
+// An open file or folder, closed exactly once: when the object goes, or earlier by
+// close_file, which reports what the close said. What it was found to be goes with it.
+struct File {
+  NativeHandle handle = kNoHandle;
+  FileFacts facts;
+
+  File() = default;
+  explicit File(NativeHandle native) : handle(native) {}
+  File(File&& other) noexcept
+      : handle(std::exchange(other.handle, kNoHandle)), facts(std::exchange(other.facts, {})) {}
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle = std::exchange(other.handle, kNoHandle);
+      facts = std::exchange(other.facts, {});
+    }
+    return *this;
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() { reset(); }
+
+  void reset() noexcept {
+    if (handle != kNoHandle) close_handle(std::exchange(handle, kNoHandle));
+    facts = {};
+  }
+  explicit operator bool() const { return handle != kNoHandle; }
+};
+
+// Closes the file now; a failed close is a failed write for a file being written.
+Error close_file(File& file);
+
+FileIdentity identity_of(const File& file);
 
 // What an open file is; kind none when the system cannot tell.
 Entry entry_of(const File& file);
@@ -255,9 +279,10 @@ Error follow_link(const Folder& folder, const std::string& name, std::string& ta
 
 // Opens the existing entry name in folder, without following a link and without
 // waiting, only to know it and to read what it has (its permissions, owner and
-// attributes), never to write it. Anything but a regular file is only pointed at, not
-// opened: opening a device or FIFO may do something.
-Error open_to_look(const Folder& folder, const std::string& name, File& file);
+// attributes), never to write it. Only what a look a moment ago found a regular file
+// (regular_file) is opened; anything else is only pointed at: opening a device or FIFO
+// may do something.
+Error open_to_look(const Folder& folder, const std::string& name, bool regular_file, File& file);
 
 // Whether this user may open existing, an entry of folder held by open_to_look, for
 // writing as a program that creates the name would: its permissions (a read-only

@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -92,16 +93,56 @@ int descriptor(const Folder& folder) { return descriptor(folder.file); }
 
 bool status_of(int file, struct stat& status) { return fstat(file, &status) == 0; }
 
+// The one look at an open file that every later step takes its facts from: kind,
+// identity, mode, owners and mount, and a folder's append-only attribute where the
+// file system tells it. Nothing known when the look fails.
+FileFacts look_once_at(int file, bool pointed_only) {
+  constexpr unsigned kNeeded = STATX_TYPE | STATX_MODE | STATX_INO | STATX_UID | STATX_GID;
+  struct statx status {};
+  if (statx(file, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_MNT_ID,
+            &status) != 0 ||
+      (status.stx_mask & kNeeded) != kNeeded) {
+    return {};
+  }
+  const mode_t mode = status.stx_mode;
+  const auto device =
+      static_cast<std::uint64_t>(makedev(status.stx_dev_major, status.stx_dev_minor));
+  const EntryKind kind = S_ISREG(mode)    ? EntryKind::file
+                         : S_ISLNK(mode)  ? EntryKind::link
+                         : S_ISDIR(mode)  ? EntryKind::folder
+                         : S_ISFIFO(mode) ? EntryKind::pipe
+                                          : EntryKind::other;
+  FileFacts facts;
+  facts.entry = {kind, {device, status.stx_ino}, S_ISREG(mode) || S_ISBLK(mode)};
+  facts.mode = mode;
+  facts.owner = status.stx_uid;
+  facts.group = status.stx_gid;
+  facts.mount_known = (status.stx_mask & STATX_MNT_ID) != 0;
+  facts.mount = status.stx_mnt_id;
+  facts.device = device;
+  facts.append_known = (status.stx_attributes_mask & STATX_ATTR_APPEND) != 0;
+  facts.append_only = (status.stx_attributes & STATX_ATTR_APPEND) != 0;
+  facts.pointed_only = pointed_only;
+  facts.known = true;
+  return facts;
+}
+
+// The facts of file: those kept with it, or those of a look now (pointed_only then
+// not told).
+FileFacts facts_of(const File& file) {
+  return file.facts.known ? file.facts : look_once_at(descriptor(file), false);
+}
+
 // A folder that anyone may write and that has the sticky bit, as /tmp is: there the
 // system protects users from each other's links and files, for root too.
-bool shared_sticky(const struct stat& folder, mode_t writable_by) {
-  return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & writable_by) != 0;
+bool shared_sticky(mode_t folder_mode, mode_t writable_by) {
+  return (folder_mode & S_ISVTX) != 0 && (folder_mode & writable_by) != 0;
 }
 
 // Whether an entry owned by owner in that folder belongs to neither this user nor the
 // folder's owner.
-bool owned_by_a_stranger(const struct stat& folder, uid_t owner) {
-  return owner != geteuid() && owner != folder.st_uid;
+bool owned_by_a_stranger(uid_t folder_owner, uid_t owner) {
+  return owner != geteuid() && owner != folder_owner;
 }
 
 // The name of an open descriptor in /proc, by which the system reaches the file it
@@ -126,7 +167,7 @@ Error read_link(int folder, const char* name, std::string& target) {
     return last_error();
   }
   if (!S_ISLNK(link.st_mode)) return {Problem::keeps_changing, 0};  // a link a moment ago
-  if (shared_sticky(holder, S_IWOTH) && owned_by_a_stranger(holder, link.st_uid)) {
+  if (shared_sticky(holder.st_mode, S_IWOTH) && owned_by_a_stranger(holder.st_uid, link.st_uid)) {
     return error_from(EACCES);
   }
   std::array<char, 4096> text{};
@@ -225,16 +266,22 @@ Error native::close_file(File& file) {
 }
 
 FileIdentity native::identity_of(const File& file) {
+  if (file.facts.known) return file.facts.entry.identity;
   struct stat status {};
   return status_of(descriptor(file), status) ? identity_from(status) : FileIdentity{};
 }
 
 Entry native::entry_of(const File& file) {
+  if (file.facts.known) return file.facts.entry;
   struct stat status {};
   return status_of(descriptor(file), status) ? entry_from(status) : Entry{};
 }
 
 Error native::look_at_file(const File& file, Entry& entry) {
+  if (file.facts.known) {
+    entry = file.facts.entry;
+    return {};
+  }
   struct stat status {};
   if (!status_of(descriptor(file), status)) return last_error();
   entry = entry_from(status);
@@ -426,6 +473,7 @@ Error native::open_folder(const Folder* base, const std::string& path, Folder& f
       if (!current) return folder_error(errno);
     }
   }
+  current.facts = look_once_at(descriptor(current), false);
   folder.file = std::move(current);
   folder.path = path;
   return {};
@@ -455,6 +503,8 @@ Error native::sync_folder_of(const File& file) {
 }
 
 bool native::names_stay(const Folder& folder) {
+  const FileFacts& facts = folder.file.facts;
+  if (facts.known && facts.append_known) return facts.append_only;
   int flags = 0;
   return ioctl(descriptor(folder), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
 }
@@ -485,34 +535,41 @@ Error native::follow_link(const Folder& folder, const std::string& name, std::st
   return read_link(descriptor(folder), name.c_str(), target);
 }
 
-Error native::open_to_look(const Folder& folder, const std::string& name, File& file) {
-  // First only pointed at: a device or FIFO is never opened, a regular file is opened
-  // to read what it has. A file this user may not read stays only pointed at.
-  File pointed(openat(descriptor(folder), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (!pointed) return last_error();
-  struct stat status {};
-  if (!status_of(descriptor(pointed), status)) return last_error();
-  if (S_ISREG(status.st_mode)) {
+Error native::open_to_look(const Folder& folder, const std::string& name, bool regular_file,
+                           File& file) {
+  // A regular file is opened to read what it has; a device or FIFO is never opened,
+  // only pointed at, and so is a file this user may not read. Should the name have
+  // come to stand for something else since it was looked at, the caller finds the
+  // kind or identity changed and looks again.
+  if (regular_file) {
     File readable(openat(descriptor(folder), name.c_str(),
                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (readable && native::identity_of(readable) == identity_from(status))
-      pointed = std::move(readable);
+    if (readable) {
+      readable.facts = look_once_at(descriptor(readable), false);
+      if (!readable.facts.known) return last_error();
+      file = std::move(readable);
+      return {};
+    }
+    if (errno != EACCES && errno != EPERM) return last_error();
   }
+  File pointed(openat(descriptor(folder), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!pointed) return last_error();
+  pointed.facts = look_once_at(descriptor(pointed), true);
+  if (!pointed.facts.known) return last_error();
   file = std::move(pointed);
   return {};
 }
 
 Error native::may_write(const Folder& folder, const File& existing) {
-  struct stat holder {};
-  struct stat status {};
-  if (!status_of(descriptor(folder), holder) || !status_of(descriptor(existing), status)) {
-    return last_error();
-  }
+  const FileFacts holder = facts_of(folder.file);
+  const FileFacts facts = facts_of(existing);
+  if (!holder.known || !facts.known) return last_error();
   // fs.protected_regular and fs.protected_fifos: in a shared sticky folder the system
   // refuses to open a stranger's file or FIFO with O_CREAT, as a shell's > does, for
   // root too.
-  if ((S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode)) &&
-      shared_sticky(holder, S_IWOTH | S_IWGRP) && owned_by_a_stranger(holder, status.st_uid)) {
+  if ((S_ISREG(facts.mode) || S_ISFIFO(facts.mode)) &&
+      shared_sticky(holder.mode, S_IWOTH | S_IWGRP) &&
+      owned_by_a_stranger(holder.owner, facts.owner)) {
     return error_from(EACCES);
   }
   // The kernel's own answer, access control lists, read-only mounts and root included.
@@ -521,26 +578,18 @@ Error native::may_write(const Folder& folder, const File& existing) {
 }
 
 bool native::renames_over(const Folder& folder, const File& existing) {
-  constexpr unsigned kWanted = STATX_MODE | STATX_UID | STATX_MNT_ID;
-  struct statx folder_status {};
-  struct statx file_status {};
-  if (statx(descriptor(folder), "", AT_EMPTY_PATH, kWanted, &folder_status) != 0 ||
-      statx(descriptor(existing), "", AT_EMPTY_PATH, kWanted, &file_status) != 0) {
-    return true;  // the rename itself will tell
-  }
+  const FileFacts holder = facts_of(folder.file);
+  const FileFacts facts = facts_of(existing);
+  if (!holder.known || !facts.known) return true;  // the rename itself will tell
   // In a sticky folder only the file's owner, the folder's owner or root may replace it.
-  const uid_t user = geteuid();
-  if ((folder_status.stx_mode & S_ISVTX) != 0 && user != 0 && file_status.stx_uid != user &&
-      folder_status.stx_uid != user) {
-    return false;
+  if ((holder.mode & S_ISVTX) != 0) {
+    const uid_t user = geteuid();
+    if (user != 0 && facts.owner != user && holder.owner != user) return false;
   }
   // A file mounted over the name sits on a mount of its own (on a file system of its
   // own, where the kernel tells no mount).
-  if ((folder_status.stx_mask & file_status.stx_mask & STATX_MNT_ID) != 0) {
-    return folder_status.stx_mnt_id == file_status.stx_mnt_id;
-  }
-  return folder_status.stx_dev_major == file_status.stx_dev_major &&
-         folder_status.stx_dev_minor == file_status.stx_dev_minor;
+  if (holder.mount_known && facts.mount_known) return holder.mount == facts.mount;
+  return holder.device == facts.device;
 }
 
 bool native::names_own_descriptor(const Folder& folder, const std::string& name, int& number) {
@@ -612,9 +661,9 @@ Error native::create_unnamed_file(const Folder& folder, bool private_file, File&
   File candidate(opened);
   // It can be named only through its name in /proc (or by a privileged process).
   struct stat linked {};
-  struct stat status {};
-  if (stat(proc_name(opened).c_str(), &linked) != 0 || !status_of(opened, status) ||
-      identity_from(linked) != identity_from(status)) {
+  candidate.facts = look_once_at(opened, false);
+  if (stat(proc_name(opened).c_str(), &linked) != 0 || !candidate.facts.known ||
+      identity_from(linked) != candidate.facts.entry.identity) {
     return {Problem::unsupported, ENOENT};
   }
   file = std::move(candidate);
@@ -640,21 +689,22 @@ Error native::create_new_file(const Folder& folder, const std::string& name, boo
 
 void native::copy_owner_mode_and_attributes(const File& existing, const File& file) {
   const int to = descriptor(file);
-  struct stat status {};
-  struct stat created {};
-  if (!status_of(descriptor(existing), status) || !status_of(to, created)) return;
+  const FileFacts status = facts_of(existing);
+  const FileFacts created = facts_of(file);
+  if (!status.known || !created.known) return;
   // Group first: a member of the file's group may give it that group, only root an owner.
   const bool group_kept =
-      created.st_gid == status.st_gid || fchown(to, static_cast<uid_t>(-1), status.st_gid) == 0;
-  if (created.st_uid != status.st_uid) (void)fchown(to, status.st_uid, static_cast<gid_t>(-1));
+      created.group == status.group || fchown(to, static_cast<uid_t>(-1), status.group) == 0;
+  if (created.owner != status.owner) (void)fchown(to, status.owner, static_cast<gid_t>(-1));
   // A handle that only points at the file (one this user may not read) reads no
   // attribute.
-  const bool readable = (fcntl(descriptor(existing), F_GETFL) & O_PATH) == 0;
+  const bool readable = existing.facts.known ? !existing.facts.pointed_only
+                                             : (fcntl(descriptor(existing), F_GETFL) & O_PATH) == 0;
   const bool attributes_copied = readable && copy_attributes(descriptor(existing), to);
   // With an access list, the group bits of the mode are the list's mask: the group's
   // permissions, or the list's, must not go to the group the new file has instead.
   const mode_t group_bits = attributes_copied && group_kept ? 0 : S_IRWXG;
-  (void)fchmod(to, status.st_mode & 0777 & ~group_bits);
+  (void)fchmod(to, status.mode & 0777 & ~group_bits);
 }
 
 Error native::close_new_file(File& file) { return native::close_file(file); }

@@ -432,7 +432,8 @@ Error native::follow_link(const Folder& folder, const std::string& name, std::st
   return {};
 }
 
-Error native::open_to_look(const Folder& folder, const std::string& name, File& file) {
+Error native::open_to_look(const Folder& folder, const std::string& name, bool /*regular_file*/,
+                           File& file) {
   const HANDLE opened =
       open_to_inspect(path_in(folder, name), kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
   if (opened == INVALID_HANDLE_VALUE) return last_error();

@@ -41,7 +41,7 @@ bool links_are_the_systems(const Folder& folder);
 Error look_at_path(const char* path, Entry& entry);
 Error look_at(const Folder& folder, const std::string& name, Entry& entry);
 Error follow_link(const Folder& folder, const std::string& name, std::string& target);
-Error open_to_look(const Folder& folder, const std::string& name, File& file);
+Error open_to_look(const Folder& folder, const std::string& name, bool regular_file, File& file);
 Error may_write(const Folder& folder, const File& existing);
 bool renames_over(const Folder& folder, const File& existing);
 bool names_own_descriptor(const Folder& folder, const std::string& name, int& number);

@@ -76,8 +76,8 @@ Error follow_link(const Folder& folder, const std::string& name, std::string& ta
   return system.follow_link(folder, name, target);
 }
 
-Error open_to_look(const Folder& folder, const std::string& name, File& file) {
-  return system.open_to_look(folder, name, file);
+Error open_to_look(const Folder& folder, const std::string& name, bool regular_file, File& file) {
+  return system.open_to_look(folder, name, regular_file, file);
 }
 
 Error may_write(const Folder& folder, const File& existing) {
