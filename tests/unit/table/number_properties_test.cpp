@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -43,16 +44,28 @@ std::string number_text(std::mt19937_64& random) {
 }
 
 // What strtod reads of the first kMaxFieldText bytes, a field's most, with the D
-// exponent as E.
-double strtod_reference(std::string text) {
+// exponent as E; and whether only white space follows what it read, up to a NUL.
+table::NumberText strtod_reference(std::string text) {
   text.resize(std::min(text.size(), table::kMaxFieldText));
   for (char& c : text) {
     if (c == 'd' || c == 'D') c = 'e';
   }
   char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
+  double value = std::strtod(text.c_str(), &end);
   // A text with no number in it reads as 0; some C libraries give -0 for a lone sign.
-  return end == text.c_str() ? 0.0 : value;
+  if (end == text.c_str()) value = 0.0;
+  while (*end != '\0' && std::isspace(static_cast<unsigned char>(*end))) ++end;
+  return {value, *end == '\0'};
+}
+
+// Asserts that the rule reads text as strtod does, to the bit, and tells alike whether
+// the text is the number and nothing else.
+void expect_as_strtod(const std::string& text) {
+  const table::NumberText read = table::read_number_text(text);
+  const table::NumberText reference = strtod_reference(text);
+  ASSERT_EQ(std::bit_cast<std::uint64_t>(read.value), std::bit_cast<std::uint64_t>(reference.value))
+      << '"' << text << '"';
+  ASSERT_EQ(read.whole, reference.whole) << '"' << text << '"';
 }
 
 // A prefix only strtod reads: infinity, not-a-number or a hexadecimal number.
@@ -69,9 +82,7 @@ TEST(NumberProperties, AgreesWithStrtodOnTextsOfTheGrammar) {
   std::mt19937_64 random(20261211);
   for (int i = 0; i < 200000; ++i) {
     const std::string text = number_text(random);
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(table::read_number_text(text).value),
-              std::bit_cast<std::uint64_t>(strtod_reference(text)))
-        << '"' << text << '"';
+    ASSERT_NO_FATAL_FAILURE(expect_as_strtod(text));
   }
 }
 
@@ -86,9 +97,7 @@ TEST(NumberProperties, AgreesWithStrtodOnRandomBytes) {
                                 : alphabet[random() % alphabet.size()];
     }
     if (strtod_only(text) || text.find('\0') != std::string::npos) continue;
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(table::read_number_text(text).value),
-              std::bit_cast<std::uint64_t>(strtod_reference(text)))
-        << '"' << text << '"';
+    ASSERT_NO_FATAL_FAILURE(expect_as_strtod(text));
   }
 }
 
@@ -111,9 +120,7 @@ TEST(NumberProperties, AgreesWithStrtodOnFieldShapedNumbers) {
     // Sometimes a byte after the number, a NUL among them, and a digit after that.
     constexpr std::string_view kAfter(" ,eEdD.-+#\t\0", 12);
     if (random() % 8 == 0) text += std::string(1, kAfter[random() % kAfter.size()]) + "5";
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(table::read_number_text(text).value),
-              std::bit_cast<std::uint64_t>(strtod_reference(text)))
-        << '"' << text << '"';
+    ASSERT_NO_FATAL_FAILURE(expect_as_strtod(text));
   }
 }
 
@@ -139,15 +146,22 @@ TEST(NumberProperties, AgreesWithStrtodWhereTheCommonFormHandsOver) {
       // An exponent letter, a second point or another byte after the digits.
       "1.5e2", "1.5E", "1.5d-1", "1.5D+", "5.e1", "5.D", ".5e1", "-2e", "1.5.5", "1..5", "1,5",
       "12 34", "1.5-", "1.5+3", "7x",
-      // White space other than spaces, and signs without digits.
-      "\t1.5", "\n-2", " \r3", " + 5", "- 5", "-", "+.", ".", " .e5",
+      // Fields of up to sixteen bytes are read at once, of every width; anything but
+      // spaces, a sign, digits and one full stop, ending in a digit, hands over.
+      "7", "-7", " 7", "-.5", "12.5", "  -1.5", "1234567", "-1234.56", "         1.5",
+      "-12345678901.234", "-123456789012345", "1234567890123.45", " 99999999999999.9", "1 ", "7 ",
+      " 1.5 ", "1 2", "12-", "-1-", "1.-5", "--1", "-+1", "1-2", "1.2.3", " -", "  ",
+      "\x01"
+      "5",
+      "5\x01",
+      "\xff"
+      "5",
+      "\xb5", "   1.5\t", "1\x0b", "\t1.5", "\n-2", " \r3", " + 5", "- 5", "-", "+.", ".", " .e5",
       // The first kMaxFieldText bytes only.
       std::string(253, ' ') + "12", std::string(254, ' ') + "12", std::string(255, ' ') + "7",
       std::string(250, ' ') + "-1.55"};
   for (const std::string& text : kCases) {
-    SCOPED_TRACE('"' + text + '"');
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(table::read_number_text(text).value),
-              std::bit_cast<std::uint64_t>(strtod_reference(text)));
+    expect_as_strtod(text);
   }
 }
 
