@@ -13,6 +13,10 @@
 #include <span>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "report/messages.hpp"
 #include "table/field_access.hpp"
 #include "table/table_file.hpp"
@@ -75,13 +79,35 @@ Word scan_word(const char* from, char* to) {
   return low_byte_marks(word);
 }
 
-// Tells whether any of size bytes is below 14, and copies them to to when copy. Eight
-// bytes at a time, the last eight overlapping those before when size is no multiple
-// of eight; four at a time below eight bytes in the same way, and one at a time below
-// four.
+#if defined(__SSE2__)
+// Marks the bytes below 14 of sixteen at once (a byte is below 14 when the lesser of it
+// and 13 is itself), and copies them when copy.
+template <bool copy>
+[[gnu::always_inline]] inline __m128i scan_block(const char* from, char* to) {
+  __m128i block;
+  std::memcpy(&block, from, sizeof block);
+  if constexpr (copy) std::memcpy(to, &block, sizeof block);
+  return _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(13)), block);
+}
+#endif
+
+// Tells whether any of size bytes is below 14, and copies them to to when copy. Sixteen
+// bytes at a time where the processor has SSE2 (every x86-64 one does), else eight,
+// the last block overlapping those before when size is no multiple of its size; below
+// that eight, then four at a time in the same way, and one at a time below four.
 template <bool copy>
 [[gnu::always_inline]] inline bool scan_for_low_bytes(const char* from, char* to,
                                                       std::size_t size) {
+#if defined(__SSE2__)
+  if (size >= 16) {
+    __m128i marks = _mm_setzero_si128();
+    for (std::size_t i = 0; i + 16 < size; i += 16) {
+      marks = _mm_or_si128(marks, scan_block<copy>(from + i, to + i));
+    }
+    marks = _mm_or_si128(marks, scan_block<copy>(from + size - 16, to + size - 16));
+    return _mm_movemask_epi8(marks) != 0;
+  }
+#endif
   if (size >= 8) {
     std::uint64_t marks = 0;
     for (std::size_t i = 0; i + 8 < size; i += 8) {
