@@ -230,8 +230,9 @@ std::uint64_t sixteen_digits(__m128i window) {
   const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));  // 100, 1
   const __m128i eights =
       _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));  // 10^4, 1
-  const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
-  return (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
+  const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+  const auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+  return std::uint64_t{first} * 100000000 + second;
 }
 
 // The bytes of window equal to c, one bit for each, byte i at bit i.
