@@ -1,22 +1,13 @@
-// The program's rule for reading a field's text as a number. The form numeric fields
-// nearly always hold, right-aligned in spaces and at most 16 bytes wide, is read sixteen
-// bytes at once by read_field_number where the processor has SSE2 (every x86-64 one
-// does); anything else by one scan that reads the white
-// space, the sign and the digits, converting the common forms right there and the rest
-// (an exponent, more digits) in with_exponent.
+// The program's rule for reading a field's text as a number. One scan reads the white
+// space, the sign and the digits; the form numeric fields nearly always hold is
+// converted right there, and anything else (an exponent, more digits) by with_exponent.
 #include "table/number_text.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstddef>
-#include <cstring>
 #include <limits>
 #include <system_error>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "table/table_file.hpp"
 
@@ -41,24 +32,6 @@ constexpr std::ptrdiff_t kMaxPlainDigits = 15;
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-constexpr std::uint64_t kPowersOfTenInteger[] = {1,
-                                                 10,
-                                                 100,
-                                                 1000,
-                                                 10000,
-                                                 100000,
-                                                 1000000,
-                                                 10000000,
-                                                 100000000,
-                                                 1000000000,
-                                                 10000000000,
-                                                 100000000000,
-                                                 1000000000000,
-                                                 10000000000000,
-                                                 100000000000000,
-                                                 1000000000000000,
-                                                 10000000000000000};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -170,134 +143,9 @@ inline ReadNumber read_number(std::string_view text) {
                        end);
 }
 
-#if defined(__SSE2__)
-// Sixteen bytes of a field, eight in each word, byte i of the window in byte i % 8 of
-// word i / 8 counted from the lowest: the field right-aligned, spaces before it.
-struct Window {
-  std::uint64_t low;
-  std::uint64_t high;
-};
+}  // namespace
 
-constexpr std::uint64_t kSpaces = 0x2020202020202020;
-
-std::uint64_t load_word(const char* from) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, from, sizeof word);
-  return word;
-}
-
-std::uint64_t load_half(const char* from) {
-  std::uint32_t half = 0;
-  std::memcpy(&half, from, sizeof half);
-  return half;
-}
-
-// The window of a text of 1 to 16 bytes, read in whole words where the text has them:
-// two overlapping reads cover any size, and shifts line them up.
-Window window_of(const char* text, std::size_t size) {
-  if (size >= 8) {
-    const std::uint64_t last = load_word(text + size - 8);
-    if (size == 8) return {kSpaces, last};
-    if (size == 16) return {load_word(text), last};
-    const std::size_t filling = 8 * (16 - size);  // bits of spaces in the low word, 8 to 56
-    return {(load_word(text) << filling) | (kSpaces >> (64 - filling)), last};
-  }
-  if (size >= 4) {
-    // The last four bytes make the high half; the first four, shifted up by the
-    // filling, the low half, spaces below them.
-    const std::size_t filling = 8 * (8 - size);  // 8 to 32
-    const std::uint64_t low_half =
-        ((load_half(text) << filling) & 0xFFFFFFFF) | (0x20202020 >> (32 - filling));
-    return {kSpaces, (load_half(text + size - 4) << 32) | low_half};
-  }
-  std::uint64_t high = kSpaces;
-  for (std::size_t i = 0; i < size; ++i) {
-    high = (high >> 8) | (std::uint64_t{static_cast<unsigned char>(text[i])} << 56);
-  }
-  return {kSpaces, high};
-}
-
-// The sixteen decimal digits of window, one in each byte, the first in its lowest, as
-// an integer: pairs, then fours, then eights, each step in every part at once.
-std::uint64_t sixteen_digits(__m128i window) {
-  // Each 16-bit part: its first byte times 10 plus its second.
-  const __m128i pairs = _mm_add_epi16(
-      _mm_mullo_epi16(_mm_and_si128(window, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
-      _mm_srli_epi16(window, 8));
-  // Each 32-bit part: its first pair times 100 plus its second; then below 10^4, so
-  // packed into 16 bits without loss, and each 32-bit part of those its first four
-  // times 10^4 plus its second (below 10^8).
-  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));  // 100, 1
-  const __m128i eights =
-      _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));  // 10^4, 1
-  const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
-  const auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
-  return std::uint64_t{first} * 100000000 + second;
-}
-
-// The bytes of window equal to c, one bit for each, byte i at bit i.
-unsigned bytes_equal(__m128i window, char c) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(window, _mm_set1_epi8(c))));
-}
-
-// A field's number in the form numeric fields nearly always hold, at most 16 bytes
-// wide: spaces, a minus sign perhaps, digits with at most one full stop among them and
-// a digit last; 1 to 15 digits, so that the mantissa and its power of ten are exact
-// doubles and one correctly rounded division gives the nearest double. Anything else
-// is left to the whole rule (read is false). The bytes are sorted sixteen at a time.
-struct FieldNumber {
-  double value;
-  bool read;
-};
-
-FieldNumber read_field_number(std::string_view text) {
-  if (text.size() - 1 >= 16) return {0.0, false};  // empty, or wider than the window
-  const Window words = window_of(text.data(), text.size());
-  const __m128i window =
-      _mm_set_epi64x(static_cast<std::int64_t>(words.high), static_cast<std::int64_t>(words.low));
-  // A byte less '0' is a digit's value when it is at most 9 (unsigned: below '0' wraps).
-  __m128i values = _mm_sub_epi8(window, _mm_set1_epi8('0'));
-  const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
-  const auto digits = static_cast<unsigned>(_mm_movemask_epi8(is_digit));
-  const unsigned spaces = bytes_equal(window, ' ');
-  const unsigned minus = bytes_equal(window, '-');
-  const unsigned point = bytes_equal(window, '.');
-  // Nothing else; the spaces first, the sign right after them; one full stop at most;
-  // a digit last; not sixteen digits.
-  if ((digits | spaces | minus | point) != 0xFFFF || (spaces & (spaces + 1)) != 0 ||
-      (minus != 0 && minus != spaces + 1) || (point & (point - 1)) != 0 || (digits & 0x8000) == 0 ||
-      digits == 0xFFFF) {
-    return {0.0, false};
-  }
-
-  // The full stop reads as a zero digit between the integer and the fraction, taken
-  // out below; the spaces and the sign as zeros in front.
-  values = _mm_and_si128(values, is_digit);
-  std::uint64_t mantissa = sixteen_digits(values);
-  int fraction_count = 0;
-  if (point != 0) {
-    fraction_count = 15 - std::countr_zero(point);
-    const std::uint64_t above_point = kPowersOfTenInteger[fraction_count + 1];
-    const std::uint64_t integer = mantissa / above_point;
-    mantissa = integer * kPowersOfTenInteger[fraction_count] + (mantissa - integer * above_point);
-  }
-  // Below 10^15, so the signed conversion (one instruction) is exact.
-  const double value =
-      static_cast<double>(static_cast<std::int64_t>(mantissa)) / kPowersOfTen[fraction_count];
-  return {minus != 0 ? -value : value, true};  // -0 keeps its sign
-}
-#else
-struct FieldNumber {
-  double value;
-  bool read;
-};
-
-// Without SSE2 every number takes the whole rule.
-FieldNumber read_field_number(std::string_view /*text*/) { return {0.0, false}; }
-#endif
-
-// Any text by the whole rule. Apart, so that the fast path needs none of its room.
-[[gnu::noinline]] NumberText read_any_number_text(std::string_view text) {
+NumberText read_number_text(std::string_view text) {
   text = text.substr(0, kMaxFieldText);
   const ReadNumber number = read_number(text);
   // What follows the number (or the whole text when it holds none) is white space up
@@ -307,14 +155,6 @@ FieldNumber read_field_number(std::string_view /*text*/) { return {0.0, false}; 
     if (!is_space(*at)) return {number.value, false};
   }
   return {number.value, true};
-}
-
-}  // namespace
-
-NumberText read_number_text(std::string_view text) {
-  const FieldNumber field = read_field_number(text);
-  if (field.read) return {field.value, true};
-  return read_any_number_text(text);
 }
 
 }  // namespace table
