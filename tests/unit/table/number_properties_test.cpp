@@ -146,8 +146,8 @@ TEST(NumberProperties, AgreesWithStrtodWhereTheCommonFormHandsOver) {
       // An exponent letter, a second point or another byte after the digits.
       "1.5e2", "1.5E", "1.5d-1", "1.5D+", "5.e1", "5.D", ".5e1", "-2e", "1.5.5", "1..5", "1,5",
       "12 34", "1.5-", "1.5+3", "7x",
-      // Fields of up to sixteen bytes are read at once, of every width; anything but
-      // spaces, a sign, digits and one full stop, ending in a digit, hands over.
+      // Narrow fields of the common form, and bytes among the digits, before or after
+      // them that end the number early or make the text more than the number.
       "7", "-7", " 7", "-.5", "12.5", "  -1.5", "1234567", "-1234.56", "         1.5",
       "-12345678901.234", "-123456789012345", "1234567890123.45", " 99999999999999.9", "1 ", "7 ",
       " 1.5 ", "1 2", "12-", "-1-", "1.-5", "--1", "-+1", "1-2", "1.2.3", " -", "  ",
